@@ -1,0 +1,2 @@
+// Process entry (placeholder until the dialogue exists).
+int main() { return 0; }

@@ -1,0 +1,1 @@
+// (replaced by the folder's sources)

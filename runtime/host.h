@@ -1,0 +1,131 @@
+// The host seam: everything the program asks of the machine (terminal,
+// keyboard, standard streams, clock, environment, exit) goes through these
+// narrow interfaces. Two implementations exist: the POSIX one and the
+// scriptable fake of the tests (tests/support).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace teinvox {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenCols = 80;
+
+// One character cell of the text screen: a code page 850 byte and a PC text
+// attribute (bits 0-3 foreground, 4-6 background, 7 blink).
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 7;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// What the display is asked to show: every cell and the visible cursor.
+// Rows and columns count from 1 in the cursor; cells are indexed from 0.
+struct ScreenImage {
+  Cell cells[kScreenRows][kScreenCols];
+  int cursor_row = 1;  // 1..25
+  int cursor_col = 1;  // 1..80 (the pending wrap is shown in column 80)
+  bool cursor_visible = false;
+  int shape_first = 7;  // scan lines of the visible cursor
+  int shape_last = 7;
+};
+
+// The text display. The screen model hands it whole images; the display
+// sends the terminal only what differs from what it last showed.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // False when the process has no terminal: nothing is drawn, ever.
+  virtual bool present() const = 0;
+  // Rows and columns of the terminal (0, 0 when not present).
+  virtual std::pair<int, int> size() const = 0;
+  // Draws the image (only what changed since the last refresh), in one write.
+  virtual void refresh(const ScreenImage& image) = 0;
+  // The console bell; sent with the next refresh.
+  virtual void bell() = 0;
+  // Puts the terminal back as found (cursor shown, shape and colours reset,
+  // raw mode left). Safe to call more than once.
+  virtual void give_back() = 0;
+};
+
+// Keys as the PC keyboard gives them: a character code (0 for keys that give
+// no character) and a scan code. `special` marks the keys that the keyboard
+// watcher acts on and keys that carry no code at all.
+struct Key {
+  enum class Special : std::uint8_t {
+    kNone,
+    kCtrlBreak,     // the break
+    kCtrlNumLock,   // the pause
+    kCtrlPrtSc,     // printer echo on or off
+    kModifierOnly,  // Shift, Ctrl or Alt pressed alone
+    kLockKey,       // Caps Lock, Num Lock, Scroll Lock
+  };
+  std::uint8_t ch = 0;
+  std::uint8_t scan = 0;
+  Special special = Special::kNone;
+  bool alt = false;  // Alt held (the watcher ignores Ctrl+Break with Alt)
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// Called for every key stroke before the key is queued. Returns true to queue
+// the key, false to discard it.
+class KeyWatcher {
+ public:
+  virtual ~KeyWatcher() = default;
+  virtual bool on_key(const Key& key) = 0;
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // False when there is no terminal to read keys from.
+  virtual bool present() const = 0;
+  virtual void set_watcher(KeyWatcher* watcher) = 0;
+  // Reads whatever bytes have arrived (without blocking), decodes them and
+  // queues the keys the watcher passes. True when a key is queued.
+  virtual bool key_waiting() = 0;
+  // Takes the next queued key, if any (does not block).
+  virtual std::optional<Key> take_key() = 0;
+  // Blocks until input arrives, a signal is delivered or timeout_ms passes
+  // (-1: no limit). Returns at once when a key is already queued.
+  virtual void wait_for_input(int timeout_ms) = 0;
+  // Drops every key typed ahead (queued or still unread).
+  virtual void discard_typeahead() = 0;
+};
+
+// The standard streams.
+class Streams {
+ public:
+  virtual ~Streams() = default;
+  virtual bool stdin_is_console() const = 0;
+  virtual bool stdout_is_console() const = 0;
+  // Writes the bytes to standard output unchanged (a short write is retried
+  // until all are out or the stream refuses).
+  virtual void write_stdout(std::string_view bytes) = 0;
+  // One byte of standard input, or -1 at its end.
+  virtual int read_stdin_byte() = 0;
+};
+
+// The process: exit, clock, environment.
+class Process {
+ public:
+  virtual ~Process() = default;
+  // Ends the process. The fake throws instead, so a test sees the end.
+  [[noreturn]] virtual void exit(int code) = 0;
+  virtual void sleep_ms(int ms) = 0;
+  virtual std::optional<std::string> getenv(const char* name) const = 0;
+};
+
+// The parts of the host one run uses. Not owned.
+struct Host {
+  Display* display = nullptr;
+  Keyboard* keyboard = nullptr;
+  Streams* streams = nullptr;
+  Process* process = nullptr;
+};
+
+}  // namespace teinvox

@@ -1,0 +1,107 @@
+// The run state, the run hooks, and the one failure path and way out of a run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "runtime/break_keys.h"
+#include "runtime/host.h"
+
+namespace teinvox {
+
+// Error codes in use: 0 none; 1..255 numbered errors; 0x9000, 0x9007 internal
+// failures; 0x9800..0x9804 refusals without place; 0x800D the break.
+inline constexpr std::uint16_t kBreakCode = 0x800D;
+
+// Thrown by raise_error while the input-conversion hook is set: the console
+// line input catches it, shows the message and asks again.
+struct ConversionFailure {
+  std::uint16_t code;
+};
+
+using Hook = std::function<void()>;
+
+struct RunHooks {
+  std::vector<Hook> console_startup;     // start-up step 4.3; failure: 0x9801
+  std::vector<Hook> break_startup;       // start-up step 4.7
+  std::vector<Hook> statement_abandon;   // raise_error: abandon the statement
+  std::vector<Hook> line_end;            // after each CR LF written to stdout
+  std::vector<Hook> end_of_run;          // first thing of finish_run
+  std::vector<Hook> console_give_back;   // finish_run, after the key wait
+};
+
+// The program module: its name and line table of (place, line) pairs.
+struct LinePair {
+  std::uint16_t place;
+  std::uint16_t line;
+};
+struct ModuleDescriptor {
+  char name[8] = {'T', 'E', 'I', 'N', 'V', 'O', 'X', ' '};
+  std::vector<LinePair> lines;
+  bool statement_break_check = true;
+};
+
+enum class RunPhase : std::uint8_t { kStarting, kRunning, kFinishing };
+
+struct Runtime {
+  Host host;
+  RunHooks hooks;
+  ModuleDescriptor module;
+  BreakState brk;
+
+  std::uint16_t error_code = 0;
+  bool conversion_hook = false;  // set by line input only while converting
+  bool stdin_redirected = false;  // standard input is not the console
+  bool stdout_redirected = false;  // standard output is not the console
+  RunPhase phase = RunPhase::kStarting;
+
+  // Place of the statement running (set by begin_statement); a failure's
+  // offset is just after its call, a fixed distance behind this place.
+  std::uint16_t place = 0;
+
+  // Set by the console services: writes text through the screen model when
+  // standard output is the console, so that model and terminal agree.
+  std::function<void(std::string_view)> console_text;
+  // Set by the console services: sends what changed on the screen model to
+  // the display (one write).
+  std::function<void()> refresh;
+  // Set by the console services: the console bell.
+  std::function<void()> bell;
+};
+
+// Segment shown in every report.
+inline constexpr std::uint16_t kCodeSegment = 0x0F3A;
+// Distance from a statement's place to the failure place just after its call.
+inline constexpr std::uint16_t kCallSize = 5;
+
+void start_program(Runtime& rt);
+[[noreturn]] void raise_error(Runtime& rt, std::uint16_t code);
+[[noreturn]] void end_program(Runtime& rt);
+[[noreturn]] void perform_break(Runtime& rt);
+[[noreturn]] void finish_run(Runtime& rt);
+void report_error(Runtime& rt, std::uint16_t code, std::uint16_t offset);
+void wait_key_before_exit(Runtime& rt);
+// The text of an identifier (numbered errors are 0..255), code page 850.
+std::string_view message_text(std::uint16_t identifier);
+
+// Device-level failures reported by the host during a file operation.
+enum class DeviceFailure : std::uint8_t {
+  kSharing,
+  kWriteProtected,
+  kNoUnit,
+  kOutOfPaper,
+  kWriteFault,
+  kNotReady,
+  kMediumUnknown,
+  kOther,
+};
+std::uint16_t device_failure_error(DeviceFailure failure, bool on_disk);
+
+// Writing to standard output the way the report does: through the screen
+// model when it is the console, else the bytes unchanged.
+void write_stdout_text(Runtime& rt, std::string_view text);
+void write_stdout_line_end(Runtime& rt);  // CR LF, then the line-end hooks
+
+}  // namespace teinvox

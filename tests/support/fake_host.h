@@ -1,0 +1,122 @@
+// A scriptable host for tests: keys fed in batches, the display's last image
+// read back, standard streams captured, the process's exit observed as an
+// exception.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/host.h"
+
+namespace teinvox::testing {
+
+// Thrown by FakeProcess::exit: the run has ended with this code.
+struct FakeExit {
+  int code;
+};
+
+// Thrown when the run waits for a key that the script does not have.
+struct FakeKeysExhausted {};
+
+class FakeDisplay : public Display {
+ public:
+  bool is_present = true;
+  int rows = 25, cols = 80;
+  ScreenImage shown;        // the image of the last refresh
+  int refreshes = 0;
+  int bells = 0;
+  int give_backs = 0;
+
+  bool present() const override { return is_present; }
+  std::pair<int, int> size() const override;
+  void refresh(const ScreenImage& image) override;
+  void bell() override { ++bells; }
+  void give_back() override { ++give_backs; }
+
+  // Row r (1..25) of the shown image as its bytes, trailing blanks removed.
+  std::string row_text(int r) const;
+  // Every row, one per line ("\n"), trailing blank rows dropped.
+  std::string dump() const;
+};
+
+// Keys arrive in batches: a batch arrives (through the watcher) when the run
+// waits for input and no key is queued. A batch may instead run an action,
+// for example to raise a signal flag while the run waits.
+class FakeKeyboard : public Keyboard {
+ public:
+  bool is_present = true;
+
+  void feed(std::vector<Key> batch);
+  void feed_text(std::string_view cp850_bytes);  // one batch, one key a byte
+  void feed_action(std::function<void()> action);
+
+  bool present() const override { return is_present; }
+  void set_watcher(KeyWatcher* w) override { watcher_ = w; }
+  bool key_waiting() override { return !queued_.empty(); }
+  std::optional<Key> take_key() override;
+  void wait_for_input(int timeout_ms) override;
+  void discard_typeahead() override { queued_.clear(); }
+
+  std::size_t batches_left() const { return batches_.size(); }
+
+ private:
+  struct Batch {
+    std::vector<Key> keys;
+    std::function<void()> action;
+  };
+  KeyWatcher* watcher_ = nullptr;
+  std::deque<Batch> batches_;
+  std::deque<Key> queued_;
+};
+
+class FakeStreams : public Streams {
+ public:
+  bool in_console = true, out_console = true;
+  std::string in;  // bytes of a redirected standard input
+  std::size_t in_pos = 0;
+  std::string out;  // everything written to standard output
+
+  bool stdin_is_console() const override { return in_console; }
+  bool stdout_is_console() const override { return out_console; }
+  void write_stdout(std::string_view bytes) override { out.append(bytes); }
+  int read_stdin_byte() override;
+};
+
+class FakeProcess : public Process {
+ public:
+  std::map<std::string, std::string> env;
+  int slept_ms = 0;
+  std::optional<int> exit_code;
+
+  [[noreturn]] void exit(int code) override;
+  void sleep_ms(int ms) override { slept_ms += ms; }
+  std::optional<std::string> getenv(const char* name) const override;
+};
+
+struct FakeHost {
+  FakeDisplay display;
+  FakeKeyboard keyboard;
+  FakeStreams streams;
+  FakeProcess process;
+  Host host() { return Host{&display, &keyboard, &streams, &process}; }
+  // Both streams redirected and no terminal at all.
+  void detach_terminal() {
+    display.is_present = false;
+    keyboard.is_present = false;
+    streams.in_console = false;
+    streams.out_console = false;
+  }
+};
+
+// Keys by name, as the PC keyboard gives them.
+Key key_char(std::uint8_t ch);  // a character key (also control codes)
+Key key_scan(std::uint8_t scan, std::uint8_t ch = 0);
+
+// Hex dump of a byte string, for messages when bytes differ.
+std::string hex(std::string_view bytes);
+
+}  // namespace teinvox::testing
