@@ -50,6 +50,8 @@ class Display {
   // Puts the terminal back as found (cursor shown, shape and colours reset,
   // raw mode left). Safe to call more than once.
   virtual void give_back() = 0;
+  // The terminal has gone (hang-up): nothing more may be written to it.
+  virtual void terminal_gone() {}
 };
 
 // Keys as the PC keyboard gives them: a character code (0 for keys that give
