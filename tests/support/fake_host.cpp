@@ -51,10 +51,10 @@ std::optional<Key> FakeKeyboard::take_key() {
 
 void FakeKeyboard::wait_for_input(int timeout_ms) {
   if (!queued_.empty()) return;
-  if (batches_.empty()) {
-    if (timeout_ms >= 0) return;
-    throw FakeKeysExhausted{};
-  }
+  // A script that has run out would make the run wait for ever (or spin on
+  // a timeout): end the test instead.
+  (void)timeout_ms;
+  if (batches_.empty()) throw FakeKeysExhausted{};
   Batch b = std::move(batches_.front());
   batches_.pop_front();
   if (b.action) b.action();

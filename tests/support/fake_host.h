@@ -19,7 +19,8 @@ struct FakeExit {
   int code;
 };
 
-// Thrown when the run waits for a key that the script does not have.
+// Thrown when the run waits for input (with or without a timeout) and the
+// script has nothing left.
 struct FakeKeysExhausted {};
 
 class FakeDisplay : public Display {
