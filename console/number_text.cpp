@@ -1,0 +1,119 @@
+#include "console/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace teinvox {
+
+namespace {
+
+// Appends bytes to a NumberText; the longest text (13 bytes) always fits.
+struct TextBuilder {
+  NumberText text;
+  void put(char c) { text.bytes[text.size++] = c; }
+  void put(const char* first, int count) {
+    for (int i = 0; i < count; ++i) put(first[i]);
+  }
+};
+
+// A single's decimal form: up to 7 significant digits (no trailing zero)
+// and the point position, value = 0.d1...dn * 10^point.
+struct DecimalForm {
+  char digits[7];
+  int count;
+  int point;
+};
+
+// The magnitude rounded to 16 significant digits (exactly, from the exact
+// value), then to 7 by the eighth digit with carry.
+DecimalForm decimal_form(float magnitude) {
+  // A float is exact as a double; to_chars rounds it correctly.
+  // Scientific with precision 15 gives "d.ddddddddddddddde[+-]x...".
+  char buf[32];
+  const auto result = std::to_chars(buf, buf + sizeof buf, static_cast<double>(magnitude),
+                                    std::chars_format::scientific, 15);
+  char sixteen[16];
+  sixteen[0] = buf[0];
+  for (int i = 1; i < 16; ++i) sixteen[i] = buf[i + 1];  // skip the point
+  const char* exp_text = buf + 18;                      // after "e"
+  int exponent = 0;
+  bool exp_negative = false;
+  if (*exp_text == '-' || *exp_text == '+') exp_negative = (*exp_text++ == '-');
+  std::from_chars(exp_text, result.ptr, exponent);
+  if (exp_negative) exponent = -exponent;
+
+  DecimalForm form{};
+  form.point = exponent + 1;
+  for (int i = 0; i < 7; ++i) form.digits[i] = sixteen[i];
+  if (sixteen[7] >= '5') {
+    int i = 6;
+    while (i >= 0 && form.digits[i] == '9') form.digits[i--] = '0';
+    if (i >= 0) {
+      ++form.digits[i];
+    } else {
+      form.digits[0] = '1';
+      for (int j = 1; j < 7; ++j) form.digits[j] = '0';
+      ++form.point;
+    }
+  }
+  form.count = 7;
+  while (form.count > 1 && form.digits[form.count - 1] == '0') --form.count;
+  return form;
+}
+
+}  // namespace
+
+NumberText format_integer(std::int16_t value) {
+  TextBuilder out;
+  out.put(value < 0 ? '-' : ' ');
+  const int magnitude = std::abs(static_cast<int>(value));
+  char digits[8];
+  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+  out.put(digits, static_cast<int>(end - digits));
+  return out.text;
+}
+
+NumberText format_single(float value) {
+  TextBuilder out;
+  if (value == 0.0f) {  // either sign
+    out.put(' ');
+    out.put('0');
+    return out.text;
+  }
+  out.put(std::signbit(value) ? '-' : ' ');
+  const DecimalForm form = decimal_form(std::fabs(value));
+  const int n = form.count;
+  const int p = form.point;
+
+  if (p <= 7 && n - p <= 7) {
+    if (p <= 0) {
+      out.put('.');
+      for (int i = 0; i < -p; ++i) out.put('0');
+      out.put(form.digits, n);
+    } else if (p < n) {
+      out.put(form.digits, p);
+      out.put('.');
+      out.put(form.digits + p, n - p);
+    } else {
+      out.put(form.digits, n);
+      for (int i = 0; i < p - n; ++i) out.put('0');
+    }
+    return out.text;
+  }
+
+  out.put(form.digits[0]);
+  if (n > 1) {
+    out.put('.');
+    out.put(form.digits + 1, n - 1);
+  }
+  const int exponent = p - 1;
+  const int exp_magnitude = exponent < 0 ? -exponent : exponent;
+  out.put('E');
+  out.put(exponent < 0 ? '-' : '+');
+  out.put(static_cast<char>('0' + exp_magnitude / 10));
+  out.put(static_cast<char>('0' + exp_magnitude % 10));
+  return out.text;
+}
+
+}  // namespace teinvox
