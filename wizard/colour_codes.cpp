@@ -1,0 +1,60 @@
+#include "wizard/colour_codes.h"
+
+#include <array>
+
+namespace teinvox {
+
+namespace {
+
+constexpr std::array<ColourCode, 7> table{{
+    {1, "rouge", true, false, false},
+    {2, "bleu", false, false, true},
+    {3, "vert", false, true, false},
+    {4, "jaune", true, true, false},
+    {5, "blanc", true, true, true},
+    {6, "noir", false, false, false},
+    {7, "violet", true, false, true},
+}};
+
+constexpr std::string_view names_line =
+    "couleurs disponibles: rouge, bleu, vert, jaune, blanc, noir et violet";
+// Digits at columns 25, 31, 37, 44, 51, 57 and 66.
+constexpr std::string_view digits_line =
+    "                        1     2     3      4      5     6        7";
+
+const ColourCode* find(std::int16_t code) {
+  return is_colour_code(code) ? &table[code - first_colour_code] : nullptr;
+}
+
+}  // namespace
+
+std::span<const ColourCode> colour_codes() { return table; }
+
+bool is_colour_code(std::int16_t code) {
+  return code >= first_colour_code && code <= last_colour_code;
+}
+
+std::string_view colour_name(std::int16_t code) {
+  const ColourCode* c = find(code);
+  return c ? c->name : std::string_view{};
+}
+
+bool red_is_lit(std::int16_t code) {
+  const ColourCode* c = find(code);
+  return c && c->red;
+}
+
+bool blue_is_lit(std::int16_t code) {
+  const ColourCode* c = find(code);
+  return c && c->blue;
+}
+
+bool green_is_lit(std::int16_t code) {
+  const ColourCode* c = find(code);
+  return c && c->green;
+}
+
+std::string_view colour_names_line() { return names_line; }
+std::string_view colour_digits_line() { return digits_line; }
+
+}  // namespace teinvox
