@@ -5,11 +5,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/host.h"
+
 namespace teinvox {
 
 struct Runtime;
+struct BreakState;
 
 enum class BreakEvent : std::uint8_t { kBreak, kPause, kPrinterEcho };
+
+// Sees every key stroke before it is queued: records the break, the start
+// and end of a pause and the printer-echo switch, and discards the keys that
+// must not reach the program.
+class BreakWatcher : public KeyWatcher {
+ public:
+  explicit BreakWatcher(BreakState& state) : state_(state) {}
+  bool on_key(const Key& key) override;
+
+ private:
+  BreakState& state_;
+};
 
 // Flags of the run. The atomics may be set from signal handlers (they are
 // lock-free); the rest is touched only by the one thread.
@@ -21,6 +36,13 @@ struct BreakState {
   bool break_pending = false;
   bool paused = false;
   bool printer_echo = false;
+  // The watcher's own view of the pause (ahead of `paused` until the poll
+  // has taken the events).
+  bool watcher_paused = false;
+  BreakWatcher watcher{*this};
+
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  static_assert(std::atomic<int>::is_always_lock_free);
 };
 
 // Start of every statement of the program's own code; `place` identifies the
@@ -29,5 +51,15 @@ void begin_statement(Runtime& rt, std::uint16_t place);
 // Steps 1 to 3 of begin_statement, for the line editor's key wait.
 void poll_break(Runtime& rt);
 bool printer_echo(const Runtime& rt);
+
+// Records a Ctrl+Break as the watcher does for the key (SIGINT comes here):
+// a break, or the end of the pause while paused.
+void record_break_key(BreakState& state);
+
+// The break start-up hook (installs the watcher on the keyboard) and the
+// console give-back hook (removes it), registered with the run hooks.
+void install_break_keys(Runtime& rt);
+void remove_break_keys(Runtime& rt);
+void register_break_hooks(Runtime& rt);
 
 }  // namespace teinvox

@@ -69,6 +69,16 @@ struct Runtime {
   std::function<void()> refresh;
   // Set by the console services: the console bell.
   std::function<void()> bell;
+
+  // SIGTERM / SIGHUP number once the run is being ended by one (exit code
+  // 128 + it, no key wait), else 0.
+  int end_signal = 0;
+  // Finishes begun so far: a failure while the files are closed starts the
+  // finish again; past a few the end-of-run hooks are skipped.
+  int finishes = 0;
+  // Set by start_program while the console start-up hooks run: a failure
+  // raised there is refusal 0x9801.
+  bool in_console_startup = false;
 };
 
 // Segment shown in every report.
@@ -103,5 +113,31 @@ std::uint16_t device_failure_error(DeviceFailure failure, bool on_disk);
 // model when it is the console, else the bytes unchanged.
 void write_stdout_text(Runtime& rt, std::string_view text);
 void write_stdout_line_end(Runtime& rt);  // CR LF, then the line-end hooks
+
+// The process's exit code for the run's current state: 0 after end_program
+// and the break, the error's number after a numbered error, 255 after an
+// internal failure or a refusal, 128 + the signal after SIGTERM / SIGHUP.
+int exit_code_of(const Runtime& rt);
+
+// Ends the run for SIGTERM or SIGHUP: like the break (files closed, console
+// given back) but without the key wait; after SIGHUP nothing more reaches
+// the terminal. While the run is already finishing it only notes the signal.
+void end_by_signal(Runtime& rt, int signo);
+
+// Faults of the lowest layer, before the arithmetic traps exist: written
+// straight to standard output, exit code 255, no key wait.
+enum class LowestLayerFault : std::uint8_t { kR6002, kR6003 };
+[[noreturn]] void lowest_layer_fault(Runtime& rt, LowestLayerFault fault);
+
+// Texts without an identifier of their own.
+inline constexpr std::uint16_t kRedoText = 0x8000;       // "Recommencer depuis le début"
+inline constexpr std::uint16_t kKeyWaitText = 0x8007;
+inline constexpr std::uint16_t kUnprintableText = 0x10FF;
+// Numbered error n has the identifier 0x1000 + n.
+inline constexpr std::uint16_t kNumberedBase = 0x1000;
+// Codes at or above this one are refusals without place.
+inline constexpr std::uint16_t kFirstRefusal = 0x9800;
+// The pause before the key wait, in milliseconds.
+inline constexpr int kKeyWaitPauseMs = 50;
 
 }  // namespace teinvox
