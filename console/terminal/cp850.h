@@ -1,0 +1,28 @@
+// Code page 850 on a UTF-8 terminal: the glyph each byte shows, and the byte
+// a typed character becomes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace teinvox::cp850 {
+
+// The character byte b stands for: the pictures of 0x01-0x1F and 0x7F, the
+// letters and box characters of 0x80-0xFF; 0x00 is a blank.
+char32_t glyph(std::uint8_t b);
+
+// UTF-8 bytes that draw byte b in exactly one terminal cell. Same as glyph(b)
+// except the soft hyphen 0xF0, drawn as '-' since some terminals give it no
+// width, and 0xFF, drawn as a plain blank.
+std::string_view cell_utf8(std::uint8_t b);
+
+// The byte of a typed character, or nothing when the code page lacks it.
+// Characters below 0x80 are their own byte.
+std::optional<std::uint8_t> from_unicode(char32_t cp);
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF).
+void append_utf8(std::string& out, char32_t cp);
+
+}  // namespace teinvox::cp850
