@@ -1,0 +1,154 @@
+// POSIX streams, process and signals.
+#include "runtime/posix_host.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <iterator>
+
+namespace teinvox {
+namespace {
+
+// The run whose flags the handlers set; null when none is installed.
+std::atomic<BreakState*> g_state{nullptr};
+static_assert(std::atomic<BreakState*>::is_always_lock_free);
+
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
+
+struct Saved {
+  bool valid = false;
+  struct sigaction action {};
+};
+Saved g_saved_handled[std::size(kHandled)];
+Saved g_saved_ignored[std::size(kIgnored)];
+
+extern "C" void on_signal(int signo) {
+  BreakState* s = g_state.load();
+  if (!s) return;
+  if (signo == SIGINT) {
+    s->break_signals.fetch_add(1);
+  } else {
+    int none = 0;
+    s->terminate_signal.compare_exchange_strong(none, signo);  // the first one counts
+  }
+  s->event_waiting.store(true);
+}
+
+void wait_fd(int fd, short events) {
+  pollfd p{fd, events, 0};
+  ::poll(&p, 1, -1);
+}
+
+}  // namespace
+
+bool PosixStreams::stdin_is_console() const { return ::isatty(in_fd_) == 1; }
+bool PosixStreams::stdout_is_console() const { return ::isatty(out_fd_) == 1; }
+
+void PosixStreams::write_stdout(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      if (on_interrupt) on_interrupt();
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait_fd(out_fd_, POLLOUT);
+    } else {
+      write_failed_ = true;
+      return;
+    }
+  }
+}
+
+int PosixStreams::read_stdin_byte() {
+  for (;;) {
+    unsigned char b;
+    ssize_t n = ::read(in_fd_, &b, 1);
+    if (n == 1) return b;
+    if (n == 0) return -1;
+    if (errno == EINTR) {
+      if (on_interrupt) on_interrupt();
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      wait_fd(in_fd_, POLLIN);
+    } else {
+      return -1;
+    }
+  }
+}
+
+void PosixProcess::exit(int code) {
+  for (auto it = restorers_.rbegin(); it != restorers_.rend(); ++it) {
+    try {
+      if (*it) (*it)();
+    } catch (...) {
+      // The exit goes on whatever a restorer does.
+    }
+  }
+  ::_exit(code);
+}
+
+void PosixProcess::sleep_ms(int ms) {
+  if (ms <= 0) return;
+  timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  // A signal cuts the sleep short: the caller's poll takes it.
+  ::nanosleep(&left, &left);
+}
+
+std::optional<std::string> PosixProcess::getenv(const char* name) const {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+void PosixProcess::add_exit_restorer(std::function<void()> restorer) {
+  restorers_.push_back(std::move(restorer));
+}
+
+void install_signal_handlers(BreakState& state) {
+  g_state.store(&state);
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigfillset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked read or wait returns to poll
+  for (std::size_t i = 0; i < std::size(kHandled); ++i) {
+    Saved& saved = g_saved_handled[i];
+    struct sigaction old {};
+    ::sigaction(kHandled[i], &sa, &old);
+    if (!saved.valid) saved = {true, old};
+  }
+  struct sigaction ign {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  for (std::size_t i = 0; i < std::size(kIgnored); ++i) {
+    Saved& saved = g_saved_ignored[i];
+    struct sigaction old {};
+    ::sigaction(kIgnored[i], &ign, &old);
+    if (!saved.valid) saved = {true, old};
+  }
+}
+
+void remove_signal_handlers() {
+  for (std::size_t i = 0; i < std::size(kHandled); ++i) {
+    Saved& saved = g_saved_handled[i];
+    if (saved.valid) ::sigaction(kHandled[i], &saved.action, nullptr);
+    saved.valid = false;
+  }
+  g_state.store(nullptr);
+}
+
+void reset_signal_handling() {
+  remove_signal_handlers();
+  for (std::size_t i = 0; i < std::size(kIgnored); ++i) {
+    Saved& saved = g_saved_ignored[i];
+    if (saved.valid) ::sigaction(kIgnored[i], &saved.action, nullptr);
+    saved.valid = false;
+  }
+}
+
+}  // namespace teinvox

@@ -1,0 +1,65 @@
+// The POSIX side of the host: the standard streams, the process (exit with
+// emergency restorers, sleep, environment) and the signal handling.
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "runtime/break_keys.h"
+#include "runtime/host.h"
+
+namespace teinvox {
+
+// Standard input and output as file descriptors. "The console" means a
+// terminal.
+class PosixStreams : public Streams {
+ public:
+  explicit PosixStreams(int in_fd = 0, int out_fd = 1) : in_fd_(in_fd), out_fd_(out_fd) {}
+
+  bool stdin_is_console() const override;
+  bool stdout_is_console() const override;
+  // Retries short writes and EINTR; gives up when the stream refuses
+  // (EPIPE, ENOSPC, ...) and notes it in write_failed().
+  void write_stdout(std::string_view bytes) override;
+  // One byte, -1 at the end of input (or a read error).
+  int read_stdin_byte() override;
+
+  // Called when a read or write is interrupted by a signal, before it is
+  // retried: the process entry sets it to poll_break, so that a break or
+  // SIGTERM is taken even while blocked on a pipe.
+  std::function<void()> on_interrupt;
+  bool write_failed() const { return write_failed_; }
+
+ private:
+  int in_fd_, out_fd_;
+  bool write_failed_ = false;
+};
+
+class PosixProcess : public Process {
+ public:
+  // Runs the exit restorers (last added first), then ends the process at once.
+  [[noreturn]] void exit(int code) override;
+  void sleep_ms(int ms) override;
+  std::optional<std::string> getenv(const char* name) const override;
+
+  // An operation run by every exit, however the run ends (refusals
+  // included), to put the terminal back; it must be safe to run twice.
+  void add_exit_restorer(std::function<void()> restorer);
+
+ private:
+  std::vector<std::function<void()>> restorers_;
+};
+
+// Installs the handlers: SIGINT is Ctrl+Break (break_signals), SIGTERM and
+// SIGHUP end the run (terminate_signal); both set event_waiting. SIGPIPE and
+// SIGXFSZ are ignored so that a closed pipe or a full file is an error of the
+// write, not a kill. The handlers only touch lock-free atomics of `state`.
+void install_signal_handlers(BreakState& state);
+// Puts SIGINT, SIGTERM and SIGHUP back as found (SIGPIPE and SIGXFSZ stay
+// ignored until the exit, which may still write).
+void remove_signal_handlers();
+// For tests: every disposition back as found before install_signal_handlers.
+void reset_signal_handling();
+
+}  // namespace teinvox
