@@ -1,0 +1,323 @@
+#include "console/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "console/convert_detail.h"
+#include "support/fake_host.h"
+
+namespace teinvox {
+namespace {
+
+using testing::hex;
+
+// What follows the separator, so a table row shows where the value stopped.
+std::string rest_after(std::string_view line, std::size_t separator) {
+  return std::string(line.substr(separator));
+}
+
+struct IntegerCase {
+  const char* line;
+  std::int16_t value;
+  const char* rest;  // the line from the separator on ("" = the line's end)
+  std::uint16_t error;
+};
+
+void check_integer_cases(const IntegerCase* begin, const IntegerCase* end) {
+  for (const IntegerCase* c = begin; c != end; ++c) {
+    const std::string_view line(c->line);
+    const ConversionResult r = convert_answer_code(line, 0, AnswerKind::kInteger);
+    EXPECT_EQ(r.error, c->error) << "line " << hex(line);
+    if (r.error != 0 || c->error != 0) continue;
+    EXPECT_EQ(r.answer.integer, c->value) << "line " << hex(line);
+    EXPECT_EQ(rest_after(line, r.answer.separator), c->rest) << "line " << hex(line);
+  }
+}
+
+TEST(ConvertInteger, DecimalForms) {
+  const IntegerCase cases[] = {
+      {"", 0, "", 0},
+      {"254", 254, "", 0},
+      {"007", 7, "", 0},
+      {" +7 ", 7, "", 0},
+      {"- 5", -5, "", 0},
+      {"1 2", 12, "", 0},
+      {"\t5\n", 5, "", 0},
+      {"\r5\r", 5, "", 0},  // CR is a blank inside a decimal number
+      {"1e2", 100, "", 0},
+      {"1D2", 100, "", 0},
+      {"1 E 2", 100, "", 0},
+      {"1E+ 2", 100, "", 0},
+      {"500e-2", 5, "", 0},
+      {"5E", 5, "", 0},
+      {"E5", 0, "", 0},
+      {".", 0, "", 0},
+      {"+", 0, "", 0},
+      {"-", 0, "", 0},
+      {".5", 0, "", 0},
+      {"5.", 5, "", 0},
+      {"2.50000000000000000009", 2, "", 0},  // the 19th digit on counts as 0
+      {"00000000000000000002.6", 3, "", 0},  // leading zeros are not counted
+  };
+  check_integer_cases(std::begin(cases), std::end(cases));
+}
+
+TEST(ConvertInteger, RoundsHalvesToEven) {
+  const IntegerCase cases[] = {
+      {"3.5", 4, "", 0},         {"2.5", 2, "", 0},      {"254.5", 254, "", 0},
+      {"253.5", 254, "", 0},     {"-0.5", 0, "", 0},     {"0.5", 0, "", 0},
+      {"-1.5", -2, "", 0},       {"-2.5", -2, "", 0},    {"2.5000001", 3, "", 0},
+      {"2.4999999", 2, "", 0},   {"-32768.5", -32768, "", 0},
+      {"32767.4", 32767, "", 0},
+      // 18 digits round in double to 32767.5 exactly, which goes up.
+      {"32767.4999999999999", 0, "", 6},
+  };
+  check_integer_cases(std::begin(cases), std::end(cases));
+}
+
+TEST(ConvertInteger, RangeAndOverflow) {
+  const IntegerCase cases[] = {
+      {"32767", 32767, "", 0},  {"-32768", -32768, "", 0}, {"32768", 0, "", 6},
+      {"-32769", 0, "", 6},     {"40000", 0, "", 6},       {"32767.5", 0, "", 6},
+      {"-32768.6", 0, "", 6},   {"1E10", 0, "", 6},        {"99999999999", 0, "", 6},
+      {"1E400", 0, "", 6},      {"-1E400", 0, "", 6},      {"1E-400", 0, "", 0},
+      {"0E999", 0, "", 0},
+  };
+  check_integer_cases(std::begin(cases), std::end(cases));
+}
+
+TEST(ConvertInteger, TypeCharacters) {
+  const IntegerCase cases[] = {
+      {"7%", 7, "", 0},
+      {"7&", 7, "", 0},
+      {"7!", 7, "", 0},
+      {"7#", 7, "", 0},
+      {"7 %", 7, "", 0},  // blanks before it belong to the number
+      {"-32768%", -32768, "", 0},
+      {"7.0%", 0, "", 13},
+      {"40000%", 0, "", 13},
+      {"7.5&", 0, "", 13},
+      {"5E%", 0, "", 13},
+      {"%", 0, "", 13},  // no digit: not a whole number
+      {"2147483648&", 0, "", 13},
+      {"40000&", 0, "", 6},  // a 32-bit whole number, too big for 16 bits
+      {"-2147483648&", 0, "", 6},
+      {"7.5!", 8, "", 0},
+      {"40000!", 0, "", 6},
+      {"7%%", 7, "%", 0},  // only one is consumed
+      {"7% ,", 7, ",", 0},
+      {"1E400%", 0, "", 6},  // the double range fails first
+  };
+  check_integer_cases(std::begin(cases), std::end(cases));
+}
+
+TEST(ConvertInteger, BasePrefixes) {
+  const IntegerCase cases[] = {
+      {"&H10", 16, "", 0},
+      {"&h1f", 31, "", 0},
+      {"&HfF", 255, "", 0},
+      {"&HFFFF", -1, "", 0},
+      {"&H8000", -32768, "", 0},
+      {"&H7FFF", 32767, "", 0},
+      {"&H10000", 0, "", 6},
+      {"&H-10", -16, "", 0},
+      {"&H+10", 16, "", 0},
+      {"&H-8000", -32768, "", 0},
+      {"&H-8001", 0, "", 6},
+      {"&H-FFFF", 0, "", 6},
+      {"&HFFFFFFFF", 0, "", 6},
+      {"&H100000000", 0, "", 6},
+      {"&H0000000000000010", 16, "", 0},  // leading zeros do not overflow
+      {"&17", 15, "", 0},
+      {"&O17", 15, "", 0},
+      {"&o17", 15, "", 0},
+      {"&-17", -15, "", 0},
+      {"&177777", -1, "", 0},
+      {"&200000", 0, "", 6},
+      {"&H", 0, "", 0},
+      {"&O", 0, "", 0},
+      {"&", 0, "", 0},
+      {"&H-", 0, "", 0},
+      {"&H 10", 0, "10", 0},  // no blank is skipped inside
+      {"&18", 1, "8", 0},
+      {"&9", 0, "9", 0},
+      {"&HG", 0, "G", 0},
+      {"  &H10  ", 16, "", 0},
+      {"&H10%", 16, "", 0},
+      {"&HFFFF%", -1, "", 0},
+      {"&H10&", 16, "", 0},
+      {"&H10!", 16, "", 0},
+      {"&H10 %", 16, "%", 0},  // the type character must follow directly
+      {"&H10000%", 0, "", 6},
+  };
+  check_integer_cases(std::begin(cases), std::end(cases));
+}
+
+TEST(ConvertInteger, StopsAtTheFirstCharacterThatIsNotPartOfIt) {
+  const IntegerCase cases[] = {
+      {"abc", 0, "abc", 0},   {"12abc", 12, "abc", 0}, {"5,", 5, ",", 0},
+      {"5,6", 5, ",6", 0},    {"5 , 6", 5, ", 6", 0},  {"--5", 0, "-5", 0},
+      {"1.2.3", 1, ".3", 0},  {"1,5", 1, ",5", 0},     {"5 6x", 56, "x", 0},
+      {"12def", 12, "ef", 0},  // the D is read as the exponent mark
+      {"5E.", 5, ".", 0},     {"3-", 3, "-", 0},       {"7\r\n", 7, "", 0},
+      {"\"5\"", 0, "\"5\"", 0},
+  };
+  check_integer_cases(std::begin(cases), std::end(cases));
+}
+
+TEST(ConvertInteger, StartsAtTheGivenPositionAndCountsFromTheLineStart) {
+  const std::string_view line = "ab 12 ,x";
+  const ConversionResult r = convert_answer_code(line, 2, AnswerKind::kInteger);
+  ASSERT_EQ(r.error, 0);
+  EXPECT_EQ(r.answer.integer, 12);
+  EXPECT_EQ(r.answer.separator, 6u);
+
+  const ConversionResult at_end = convert_answer_code(line, line.size(), AnswerKind::kInteger);
+  ASSERT_EQ(at_end.error, 0);
+  EXPECT_EQ(at_end.answer.integer, 0);
+  EXPECT_EQ(at_end.answer.separator, line.size());
+}
+
+struct TextCase {
+  const char* line;
+  const char* text;
+  const char* rest;
+};
+
+TEST(ConvertText, Table) {
+  const TextCase cases[] = {
+      {"", "", ""},
+      {"   ", "", ""},
+      {"feu", "feu", ""},
+      {"Feu.BAS", "Feu.BAS", ""},
+      {"  nom.bas  ", "nom.bas", ""},
+      {"\t\nnom", "nom", ""},
+      {"nom\t", "nom\t", ""},  // only spaces are removed at the end
+      {"a b  c ", "a b  c", ""},
+      {"\"  a b  \"", "  a b  ", ""},
+      {"\"a,b\"", "a,b", ""},
+      {"\"abc", "abc", ""},  // no closing quote: the rest of the line
+      {"\"abc  ", "abc  ", ""},
+      {"\"\"", "", ""},
+      {"\"ab\"c", "ab", "c"},
+      {"\"ab\"  ,c", "ab", ",c"},
+      {"a,b", "a", ",b"},
+      {"nom  ,x", "nom", ",x"},
+      {",x", "", ",x"},
+      {"ab\"c", "ab\"c", ""},  // a quote after the first character is ordinary
+      {"ab\"c,d\"", "ab\"c", ",d\""},
+      {"\x82t\x82 \xF8", "\x82t\x82 \xF8", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string_view line(c.line);
+    const ConversionResult r = convert_answer_code(line, 0, AnswerKind::kText);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.answer.text, c.text) << "line " << hex(line) << " text " << hex(r.answer.text);
+    EXPECT_EQ(rest_after(line, r.answer.separator), c.rest) << "line " << hex(line);
+  }
+}
+
+TEST(ConvertText, StartsAtTheGivenPosition) {
+  const std::string_view line = "x, \"b c\" ";
+  const ConversionResult r = convert_answer_code(line, 2, AnswerKind::kText);
+  EXPECT_EQ(r.answer.text, "b c");
+  EXPECT_EQ(r.answer.separator, line.size());
+}
+
+TEST(ScanNumber, WholeNumberFlag) {
+  struct Case {
+    const char* text;
+    bool whole;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"2147483647", true, 2147483647},   {"-2147483648", true, INT32_MIN},
+      {"2147483648", false, 0},           {"-2147483649", false, 0},
+      {"99999999999999999999", false, 0}, {"0", true, 0},
+      {"5.", false, 0},                   {"5E", false, 0},
+      {"5E0", false, 0},                  {"", false, 0},
+      {"-", false, 0},                    {"1 000", true, 1000},
+  };
+  for (const auto& c : cases) {
+    const NumberScan s = scan_number(c.text, 0, 10);
+    EXPECT_EQ(s.whole, c.whole) << c.text;
+    if (c.whole) {
+      EXPECT_EQ(s.whole_value, c.value) << c.text;
+    }
+  }
+}
+
+TEST(ScanNumber, EndsAfterTheBlanksBehindTheNumber) {
+  const NumberScan s = scan_number(" 1 . 5 \r\t x", 0, 10);
+  EXPECT_TRUE(s.point);
+  EXPECT_EQ(s.value, 1.5);
+  EXPECT_EQ(s.end, 10u);
+
+  const NumberScan hex_scan = scan_number("1F ", 0, 16);
+  EXPECT_EQ(hex_scan.whole_value, 31);
+  EXPECT_EQ(hex_scan.end, 2u);
+}
+
+TEST(ScanNumber, DoubleValueScaledInExtendedPrecisionThenRoundedOnce) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"1e23", 1e23},  // 10^23 is exact in extended precision
+      {"0.1", static_cast<double>(1.0L / 10.0L)},
+      {"-0.000000000000000000001234", -static_cast<double>(1234.0L / 1e24L)},
+      // Digits after the 18th significant one count as zeros.
+      {"123456789012345678999", static_cast<double>(123456789012345678.0L * 1000.0L)},
+      {"0.123456789012345678999", static_cast<double>(123456789012345678.0L / 1e18L)},
+      // Just above the midpoint 1 + 2^-53 only through its 19th digit.
+      {"1.000000000000000112", 1.0},
+      // The two roundings give a different double from the correctly rounded
+      // decimal (7.0327209999999996).
+      {"7.032721", static_cast<double>(7032721.0L / 1e6L)},
+      {"8.293933", static_cast<double>(8293933.0L / 1e6L)},
+      {"1E308", 1e308},
+      {"2.2250738585072014E-308", DBL_MIN},
+  };
+  for (const auto& c : cases) {
+    const NumberScan s = scan_number(c.text, 0, 10);
+    EXPECT_FALSE(s.out_of_range) << c.text;
+    EXPECT_EQ(s.value, c.value) << c.text;
+  }
+  EXPECT_NE(scan_number("7.032721", 0, 10).value, 7.032721);
+}
+
+TEST(ScanNumber, MagnitudeBeyondTheDoubleRange) {
+  for (const char* text : {"1.7976931348623157E308", "1.79769313486231571E308", "2E308",
+                           "-1E309", "1E999999999999", "99999999999999999999E300"}) {
+    EXPECT_TRUE(scan_number(text, 0, 10).out_of_range) << text;
+  }
+  EXPECT_FALSE(scan_number("1.797693134862315E308", 0, 10).out_of_range);
+}
+
+// Magnitudes below the smallest normal double read as 0 (no denormal fault).
+TEST(ScanNumber, BelowTheSmallestNormalDoubleReadsAsZero) {
+  for (const char* text : {"1E-310", "-4.9E-324", "2.2250738585072009E-308", "1E-400",
+                           "1E-999999999999", "0.0000000000000000000001E-330"}) {
+    const NumberScan s = scan_number(text, 0, 10);
+    EXPECT_FALSE(s.out_of_range) << text;
+    EXPECT_EQ(s.value, 0.0) << text;
+  }
+}
+
+TEST(PowerOfTen, CorrectlyRoundedToExtendedPrecision) {
+  for (int n = 0; n <= -kMinDecimalPower; ++n) {
+    char text[16];
+    std::snprintf(text, sizeof text, "1e%d", n);
+    EXPECT_EQ(power_of_ten(n), std::strtold(text, nullptr)) << "10^" << n;
+  }
+}
+
+}  // namespace
+}  // namespace teinvox
