@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/convert_detail.h"
+#include "runtime/run_state.h"
 #include "support/fake_host.h"
 
 namespace teinvox {
@@ -308,6 +310,24 @@ TEST(ScanNumber, BelowTheSmallestNormalDoubleReadsAsZero) {
     const NumberScan s = scan_number(text, 0, 10);
     EXPECT_FALSE(s.out_of_range) << text;
     EXPECT_EQ(s.value, 0.0) << text;
+  }
+}
+
+TEST(ConvertAnswer, GivesTheAnswerOrRaisesTheConversionError) {
+  Runtime rt;
+  const Answer ok = convert_answer(rt, " 3.5 ,", 0, AnswerKind::kInteger);
+  EXPECT_EQ(ok.integer, 4);
+  EXPECT_EQ(ok.separator, 5u);
+  EXPECT_EQ(convert_answer(rt, "feu", 0, AnswerKind::kText).text, "feu");
+
+  for (const auto& [line, code] : {std::pair{"40000", 6}, std::pair{"7.0%", 13}}) {
+    rt.conversion_hook = true;
+    try {
+      convert_answer(rt, line, 0, AnswerKind::kInteger);
+      ADD_FAILURE() << line << " was accepted";
+    } catch (const ConversionFailure& failure) {
+      EXPECT_EQ(failure.code, code) << line;
+    }
   }
 }
 
