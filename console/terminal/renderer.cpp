@@ -1,0 +1,191 @@
+#include "console/terminal/renderer.h"
+
+#include <algorithm>
+
+#include "console/terminal/cp850.h"
+
+namespace teinvox {
+namespace {
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
+// the ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int fg_code(int fg) { return fg < 8 ? 30 + kAnsi[fg] : 90 + kAnsi[fg - 8]; }
+int bg_code(int bg) { return 40 + kAnsi[bg]; }
+
+void append_int(std::string& out, int n) { out += std::to_string(n); }
+
+std::string csi(int n, char final_byte) {
+  std::string s = "\x1b[";
+  if (n != 1) append_int(s, n);
+  s += final_byte;
+  return s;
+}
+
+std::string cup(int row, int col) {
+  std::string s = "\x1b[";
+  if (row != 1 || col != 1) append_int(s, row);
+  if (col != 1) {
+    s += ';';
+    append_int(s, col);
+  }
+  s += 'H';
+  return s;
+}
+
+const std::string& shorter(const std::string& a, const std::string& b) {
+  return b.size() < a.size() ? b : a;
+}
+
+std::string vertical(int from, int to) {
+  if (from == to) return {};
+  if (to > from) {
+    // Line feeds never scroll here: the target row is on the terminal.
+    int d = to - from;
+    return shorter(std::string(d, '\n'), csi(d, 'B'));
+  }
+  return shorter(csi(from - to, 'A'), csi(to, 'd'));
+}
+
+}  // namespace
+
+int cursor_style(int first_line, int last_line) {
+  return first_line <= last_line && last_line - first_line <= 1 ? 3 : 1;
+}
+
+void append_sgr(std::string& out, std::uint8_t attr, const std::uint8_t* from) {
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  bool blink = attr & 0x80;
+  std::string params;
+  auto add = [&](int p) {
+    if (!params.empty()) params += ';';
+    append_int(params, p);
+  };
+  if (!from) {
+    add(0);
+    if (blink) add(5);
+    add(fg_code(fg));
+    add(bg_code(bg));
+  } else {
+    if (blink != bool(*from & 0x80)) add(blink ? 5 : 25);
+    if (fg != (*from & 0x0F)) add(fg_code(fg));
+    if (bg != ((*from >> 4) & 0x07)) add(bg_code(bg));
+    if (params.empty()) return;
+  }
+  out += "\x1b[";
+  out += params;
+  out += 'm';
+}
+
+void Renderer::set_attr(std::uint8_t attr, std::string& out) {
+  if (attr_known_ && attr == attr_) return;
+  append_sgr(out, attr, attr_known_ ? &attr_ : nullptr);
+  attr_ = attr;
+  attr_known_ = true;
+}
+
+// The cheapest way along a row from column `from` to `to`: backspaces or
+// CUB to the left; CUF, CHA, CR, or writing again the cells passed over when
+// they already carry the current colours.
+std::string Renderer::horizontal(int row, int from, int to) const {
+  if (from == to) return {};
+  std::string best = csi(to, 'G');
+  if (to == 1) return shorter(best, "\r");
+  if (to < from) {
+    int k = from - to;
+    best = shorter(best, shorter(std::string(k, '\b'), csi(k, 'D')));
+  }
+  auto right = [&](int start) {
+    std::string move = csi(to - start, 'C');
+    if (!known_ || !attr_known_) return move;
+    std::string again;
+    for (int c = start; c < to; ++c) {
+      const Cell& cell = shown_[row - 1][c - 1];
+      if (cell.attr != attr_) return move;
+      again += cp850::cell_utf8(cell.ch);
+      if (again.size() >= move.size()) return move;
+    }
+    return again;
+  };
+  if (to > from) best = shorter(best, right(from));
+  std::string from_start = "\r" + right(1);
+  return shorter(best, from_start);
+}
+
+void Renderer::move_to(int row, int col, std::string& out) {
+  if (cursor_known_ && row == cur_row_ && col == cur_col_) return;
+  std::string best = cup(row, col);
+  if (cursor_known_) best = shorter(best, vertical(cur_row_, row) + horizontal(row, cur_col_, col));
+  out += best;
+  cursor_known_ = true;
+  cur_row_ = row;
+  cur_col_ = col;
+}
+
+void Renderer::render(const ScreenImage& image, int rows, int cols, std::string& out) {
+  int draw_rows = std::min(rows, kScreenRows), draw_cols = std::min(cols, kScreenCols);
+  if (draw_rows <= 0 || draw_cols <= 0) return;
+  bool full = !known_ || rows != rows_ || cols != cols_;
+
+  // Hide first, so the cursor does not travel across the screen as it draws.
+  if (!image.cursor_visible && visible_ != 0) {
+    out += "\x1b[?25l";
+    visible_ = 0;
+  }
+  if (full) {
+    // Colours off, scrolling margins reset, cursor home, screen cleared.
+    out += "\x1b[0m\x1b[r\x1b[H\x1b[2J";
+    known_ = true;
+    rows_ = rows;
+    cols_ = cols;
+    attr_known_ = false;
+    cursor_known_ = true;
+    cur_row_ = cur_col_ = 1;
+  }
+  for (int r = 1; r <= draw_rows; ++r) {
+    for (int c = 1; c <= draw_cols; ++c) {
+      const Cell& cell = image.cells[r - 1][c - 1];
+      Cell& shown = shown_[r - 1][c - 1];
+      if (!full && shown == cell) continue;
+      move_to(r, c, out);
+      set_attr(cell.attr, out);
+      out += cp850::cell_utf8(cell.ch);
+      shown = cell;
+      // Writing the terminal's last column leaves a pending wrap on some
+      // terminals and wraps at once on others: place the cursor afresh.
+      if (c == cols)
+        cursor_known_ = false;
+      else
+        cur_col_ = c + 1;
+    }
+  }
+
+  have_image_ = true;
+  image_row_ = std::clamp(image.cursor_row, 1, draw_rows);
+  image_col_ = std::clamp(image.cursor_col, 1, draw_cols);
+  if (image.cursor_visible) {
+    move_to(image_row_, image_col_, out);
+    int style = cursor_style(image.shape_first, image.shape_last);
+    if (style != style_) {
+      out += "\x1b[";
+      append_int(out, style);
+      out += " q";
+      style_ = style;
+    }
+    if (visible_ != 1) {
+      out += "\x1b[?25h";
+      visible_ = 1;
+    }
+  }
+}
+
+void Renderer::give_back(std::string& out) {
+  if (have_image_ && known_) move_to(image_row_, image_col_, out);
+  out += "\x1b[0m\x1b[?25h\x1b[0 q";
+  attr_known_ = false;
+  visible_ = 1;
+  style_ = -1;
+}
+
+}  // namespace teinvox

@@ -1,0 +1,59 @@
+// Brings an xterm-compatible terminal to a screen image: keeps what the
+// terminal shows and produces only the bytes that change it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/host.h"
+
+namespace teinvox {
+
+// DECSCUSR style for a cursor given by its scan lines: a thin cursor at the
+// bottom of the cell (7..7, 12..12) is a blinking underline (3), anything
+// taller (the insert shape 4..7) a blinking block (1).
+int cursor_style(int first_line, int last_line);
+
+// Appends the SGR sequence for a PC attribute (blink, 16 foregrounds, 8
+// backgrounds) to out. With `from` given, only what differs from it is set.
+void append_sgr(std::string& out, std::uint8_t attr, const std::uint8_t* from);
+
+class Renderer {
+ public:
+  // The terminal's contents are unknown (start, resize, return from a stop):
+  // the next render clears it and draws every cell.
+  void invalidate() { known_ = false; }
+
+  // Appends to out the bytes that bring a terminal of rows x cols from what
+  // it shows to the image. Only rows and columns the terminal has are drawn.
+  void render(const ScreenImage& image, int rows, int cols, std::string& out);
+
+  // Appends the bytes that hand the terminal back: the cursor where the
+  // image's cursor is, colours reset, cursor shown in its default shape.
+  void give_back(std::string& out);
+
+ private:
+  void move_to(int row, int col, std::string& out);
+  std::string horizontal(int row, int from, int to) const;
+  void set_attr(std::uint8_t attr, std::string& out);
+
+  bool known_ = false;  // shown_ holds what the terminal shows
+  int rows_ = 0, cols_ = 0;
+  Cell shown_[kScreenRows][kScreenCols];
+
+  // The terminal's cursor; unknown after writing its last column, where
+  // terminals differ (pending wrap or not).
+  bool cursor_known_ = false;
+  int cur_row_ = 1, cur_col_ = 1;
+
+  bool attr_known_ = false;
+  std::uint8_t attr_ = 7;
+
+  int visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
+  int style_ = -1;    // DECSCUSR last sent, -1 none
+
+  bool have_image_ = false;  // an image was rendered: its cursor is known
+  int image_row_ = 1, image_col_ = 1;
+};
+
+}  // namespace teinvox
