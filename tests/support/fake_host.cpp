@@ -54,6 +54,10 @@ void FakeKeyboard::wait_for_input(int timeout_ms) {
   // A script that has run out would make the run wait for ever (or spin on
   // a timeout): end the test instead.
   (void)timeout_ms;
+  arrive();
+}
+
+void FakeKeyboard::arrive() {
   if (batches_.empty()) throw FakeKeysExhausted{};
   Batch b = std::move(batches_.front());
   batches_.pop_front();

@@ -31,12 +31,14 @@ class FakeDisplay : public Display {
   int refreshes = 0;
   int bells = 0;
   int give_backs = 0;
+  int gone = 0;  // terminal_gone calls
 
   bool present() const override { return is_present; }
   std::pair<int, int> size() const override;
   void refresh(const ScreenImage& image) override;
   void bell() override { ++bells; }
   void give_back() override { ++give_backs; }
+  void terminal_gone() override { ++gone; }
 
   // Row r (1..25) of the shown image as its bytes, trailing blanks removed.
   std::string row_text(int r) const;
@@ -63,6 +65,10 @@ class FakeKeyboard : public Keyboard {
   void discard_typeahead() override { queued_.clear(); }
 
   std::size_t batches_left() const { return batches_.size(); }
+  // Lets the next batch arrive now, even while keys are queued (throws
+  // FakeKeysExhausted when the script is empty).
+  void arrive();
+  KeyWatcher* watcher() const { return watcher_; }
 
  private:
   struct Batch {
@@ -92,9 +98,14 @@ class FakeProcess : public Process {
   std::map<std::string, std::string> env;
   int slept_ms = 0;
   std::optional<int> exit_code;
+  // Run on every sleep, e.g. to let keys arrive while the run sleeps.
+  std::function<void()> on_sleep;
 
   [[noreturn]] void exit(int code) override;
-  void sleep_ms(int ms) override { slept_ms += ms; }
+  void sleep_ms(int ms) override {
+    slept_ms += ms;
+    if (on_sleep) on_sleep();
+  }
   std::optional<std::string> getenv(const char* name) const override;
 };
 

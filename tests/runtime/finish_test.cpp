@@ -1,0 +1,305 @@
+// The finish of a run: hooks, key wait, exit codes, start-up and its refusals.
+#include <csignal>
+#include <stdexcept>
+
+#include "runtime_fixture.h"
+
+namespace teinvox::testing {
+namespace {
+
+const std::string kReport76 =
+    "Chemin d'acc\x8A" "s introuvable dans ligne 1 de module TEINVOX  \x85 l'adresse 0F3A:0019";
+const std::string kKeyWait = "Appuyez sur une touche pour retourner au syst\x8A" "me";
+
+struct HookOrder : RunFixture {
+  std::vector<std::string> log;
+  HookOrder() {
+    rt.module.lines = {{0x0010, 1}};
+    rt.place = 0x0014;
+    rt.console_text = [this](std::string_view t) {
+      if (log.empty() || log.back().rfind("T:", 0) != 0) log.push_back("T:");
+      log.back().append(t);
+    };
+    rt.refresh = [] {};
+    auto add = [this](std::vector<Hook>& list, std::string name) {
+      list.push_back([this, name] { log.push_back(name); });
+    };
+    add(rt.hooks.line_end, "L");
+    add(rt.hooks.statement_abandon, "abandon1");
+    add(rt.hooks.statement_abandon, "abandon2");
+    add(rt.hooks.end_of_run, "end1");
+    add(rt.hooks.end_of_run, "end2");
+    add(rt.hooks.console_give_back, "give1");
+    add(rt.hooks.console_give_back, "give2");
+    fh.keyboard.feed_action([this] { log.push_back("key"); });
+    fh.keyboard.feed_text("x");
+  }
+};
+
+TEST_F(HookOrder, RaiseErrorRunsEveryHookInOrderOfRegistration) {
+  EXPECT_EQ(exit_of([&] { raise_error(rt, 76); }), 76);
+  std::vector<std::string> want = {"abandon1", "abandon2", "L", "T:" + kReport76, "L", "end1", "end2",
+                                   "L", "T:" + kKeyWait, "key", "L", "give1", "give2"};
+  EXPECT_EQ(log, want);
+  EXPECT_EQ(fh.streams.out, "");
+  EXPECT_GE(fh.process.slept_ms, 1);
+  EXPECT_LE(fh.process.slept_ms, 100);
+}
+
+TEST_F(HookOrder, EndProgramClosesAndGivesBackWithoutWaitOrText) {
+  EXPECT_EQ(exit_of([&] { end_program(rt); }), 0);
+  std::vector<std::string> want = {"end1", "end2", "give1", "give2"};
+  EXPECT_EQ(log, want);
+  EXPECT_EQ(fh.keyboard.batches_left(), 2u);
+}
+
+TEST_F(RunFixture, KeyWaitOnlyWhenBothStreamsAreTheConsole) {
+  struct Case {
+    bool in_console, out_console, waits;
+  } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}, {false, false, false}};
+  for (const Case& c : cases) {
+    FakeHost host;
+    Runtime run;
+    run.host = host.host();
+    host.streams.in_console = c.in_console;
+    host.streams.out_console = c.out_console;
+    host.keyboard.feed_text("k");
+    start_program(run);
+    try {
+      raise_error(run, 53);
+    } catch (const FakeExit& e) {
+      EXPECT_EQ(e.code, 53);
+    }
+    bool prompted = host.streams.out.find(kKeyWait) != std::string::npos;
+    EXPECT_EQ(prompted, c.waits) << c.in_console << c.out_console;
+    EXPECT_EQ(host.keyboard.batches_left(), c.waits ? 0u : 1u) << c.in_console << c.out_console;
+  }
+}
+
+TEST_F(RunFixture, KeyWaitDiscardsTypeaheadAndIgnoresBreakPauseAndModifierKeys) {
+  install_break_keys(rt);
+  fh.keyboard.feed_text("typed ahead");  // arrives before the prompt's pause ends
+  fh.process.on_sleep = [this] {
+    fh.process.on_sleep = nullptr;
+    fh.keyboard.arrive();
+  };
+  fh.keyboard.feed({special_key(Key::Special::kCtrlBreak)});
+  fh.keyboard.feed({special_key(Key::Special::kCtrlNumLock)});
+  fh.keyboard.feed_text("p");  // ends the pause, discarded
+  fh.keyboard.feed({special_key(Key::Special::kModifierOnly), special_key(Key::Special::kLockKey)});
+  fh.keyboard.feed_text("q");  // ends the wait
+  fh.keyboard.feed_text("r");
+  wait_key_before_exit(rt);
+  EXPECT_EQ(fh.keyboard.batches_left(), 1u);
+  EXPECT_EQ(fh.streams.out, "\r\n" + kKeyWait + "\r\n");
+}
+
+TEST_F(RunFixture, BreakWritesRuptureAtTheCursorThenTheKeyWait) {
+  attach_console();
+  screen = "12";  // typed so far
+  fh.keyboard.feed_text("x");
+  EXPECT_EQ(exit_of([&] { perform_break(rt); }), 0);
+  EXPECT_EQ(screen, "12*Rupture*\n" + kKeyWait + "\n");
+}
+
+TEST_F(RunFixture, FailureWhileClosingIsReportedBelowAndTheKeyWaitComesOnce) {
+  attach_console();
+  int closes = 0;
+  rt.hooks.end_of_run.push_back([&] {
+    if (++closes == 1) raise_error(rt, 61);  // the last buffer hits a full disk
+  });
+  rt.module.lines = {{0x0010, 1}};
+  rt.place = 0x0014;
+  fh.keyboard.feed_text("x");
+  EXPECT_EQ(exit_of([&] { raise_error(rt, 76); }), 61);
+  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(screen, "\n" + kReport76 + "\n\nDisque satur\x82 dans ligne 1 de module TEINVOX  \x85 l'adresse 0F3A:0019\n\n" +
+                        kKeyWait + "\n");
+}
+
+TEST_F(RunFixture, EndOfRunHooksThatAlwaysFailStillEnd) {
+  redirect_stdout();
+  int closes = 0;
+  rt.hooks.end_of_run.push_back([&] {
+    ++closes;
+    raise_error(rt, 61);
+  });
+  EXPECT_EQ(exit_of([&] { end_program(rt); }), 61);
+  EXPECT_LT(closes, 20);
+}
+
+TEST_F(RunFixture, ExitCodes) {
+  struct Case {
+    const char* what;
+    std::function<void(Runtime&)> end;
+    int code;
+  } cases[] = {
+      {"end_program", [](Runtime& r) { end_program(r); }, 0},
+      {"break", [](Runtime& r) { perform_break(r); }, 0},
+      {"numbered error", [](Runtime& r) { raise_error(r, 76); }, 76},
+      {"error 1", [](Runtime& r) { raise_error(r, 1); }, 1},
+      {"error 255", [](Runtime& r) { raise_error(r, 255); }, 255},
+      {"internal 0x9000", [](Runtime& r) { raise_error(r, 0x9000); }, 255},
+      {"internal 0x9007", [](Runtime& r) { raise_error(r, 0x9007); }, 255},
+      {"refusal", [](Runtime& r) { raise_error(r, 0x9803); }, 255},
+      {"R6002", [](Runtime& r) { lowest_layer_fault(r, LowestLayerFault::kR6002); }, 255},
+      {"SIGTERM", [](Runtime& r) { end_by_signal(r, SIGTERM); }, 128 + SIGTERM},
+      {"SIGHUP", [](Runtime& r) { end_by_signal(r, SIGHUP); }, 128 + SIGHUP},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.detach_terminal();
+    Runtime run;
+    run.host = host.host();
+    start_program(run);
+    int code = -1;
+    try {
+      c.end(run);
+    } catch (const FakeExit& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, c.code) << c.what;
+  }
+}
+
+TEST_F(RunFixture, LowestLayerFaultBytes) {
+  redirect_stdout();
+  EXPECT_EQ(exit_of([&] { lowest_layer_fault(rt, LowestLayerFault::kR6002); }), 255);
+  EXPECT_EQ(fh.streams.out, "\r\nerreur d'ex\x82" "cution R6002\r\n- virgule flottante non charg\x82" "e\r\n");
+  fh.streams.out.clear();
+  EXPECT_EQ(exit_of([&] { lowest_layer_fault(rt, LowestLayerFault::kR6003); }), 255);
+  EXPECT_EQ(fh.streams.out, "\r\nerreur d'ex\x82" "cution R6003\r\n- entier divis\x82 par 0\r\n");
+}
+
+TEST_F(RunFixture, SigtermEndsLikeTheBreakWithoutKeyWait) {
+  attach_console();
+  bool closed = false, given_back = false;
+  rt.hooks.end_of_run.push_back([&] { closed = true; });
+  rt.hooks.console_give_back.push_back([&] { given_back = true; });
+  start_program(rt);
+  fh.keyboard.feed_text("x");  // must stay unread: no key wait
+  rt.brk.terminate_signal = SIGTERM;
+  rt.brk.event_waiting = true;
+  EXPECT_EQ(exit_of([&] { begin_statement(rt, 0x40); }), 128 + SIGTERM);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(given_back);
+  EXPECT_EQ(fh.keyboard.batches_left(), 1u);
+  EXPECT_EQ(screen, "*Rupture*");
+  EXPECT_EQ(fh.display.gone, 0);
+}
+
+TEST_F(RunFixture, SighupWritesNothingToTheGoneTerminal) {
+  attach_console();
+  bool closed = false;
+  rt.hooks.end_of_run.push_back([&] { closed = true; });
+  start_program(rt);
+  rt.brk.terminate_signal = SIGHUP;
+  rt.brk.event_waiting = true;
+  EXPECT_EQ(exit_of([&] { poll_break(rt); }), 128 + SIGHUP);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(screen, "");
+  EXPECT_EQ(fh.streams.out, "");
+  EXPECT_EQ(fh.display.gone, 1);
+}
+
+TEST_F(RunFixture, SignalDuringTheKeyWaitEndsIt) {
+  fh.keyboard.feed_action([this] {
+    rt.brk.terminate_signal = SIGTERM;
+    rt.brk.event_waiting = true;
+  });
+  fh.keyboard.feed_text("x");
+  EXPECT_EQ(exit_of([&] { raise_error(rt, 53); }), 128 + SIGTERM);
+  EXPECT_EQ(fh.keyboard.batches_left(), 1u);
+}
+
+TEST_F(RunFixture, ConversionHookHandsTheCodeBackAndIsCleared) {
+  bool abandoned = false;
+  rt.hooks.statement_abandon.push_back([&] { abandoned = true; });
+  rt.conversion_hook = true;
+  try {
+    raise_error(rt, 6);
+    ADD_FAILURE() << "raise_error returned";
+  } catch (const ConversionFailure& f) {
+    EXPECT_EQ(f.code, 6);
+  }
+  EXPECT_FALSE(rt.conversion_hook);
+  EXPECT_FALSE(abandoned);
+  EXPECT_EQ(rt.error_code, 0);
+  EXPECT_EQ(fh.streams.out, "");
+}
+
+TEST_F(RunFixture, StartProgramRunsItsHooksAndFindsTheConsoleFlags) {
+  std::vector<std::string> log;
+  rt.hooks.console_startup.push_back([&] { log.push_back("console:" + std::to_string(rt.stdout_redirected)); });
+  rt.hooks.break_startup.push_back([&] { log.push_back("break"); });
+  fh.streams.out_console = false;
+  start_program(rt);
+  EXPECT_EQ(log, (std::vector<std::string>{"console:1", "break"}));
+  EXPECT_TRUE(rt.stdout_redirected);
+  EXPECT_FALSE(rt.stdin_redirected);
+  EXPECT_EQ(rt.phase, RunPhase::kRunning);
+  EXPECT_EQ(fh.streams.out, "");
+}
+
+TEST_F(RunFixture, ConsoleStartupFailureIsRefusal9801) {
+  struct Case {
+    const char* what;
+    std::function<void(Runtime&)> hook;
+  } cases[] = {
+      {"exception", [](Runtime&) { throw std::runtime_error("terminal too small"); }},
+      {"raised error", [](Runtime& r) { raise_error(r, 7); }},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    Runtime run;
+    run.host = host.host();
+    bool closed = false, given_back = false, break_set = false;
+    run.hooks.console_startup.push_back([&run, &c] {
+      run.console_text = [](std::string_view) { ADD_FAILURE() << "written through a failed console"; };
+      c.hook(run);
+    });
+    run.hooks.end_of_run.push_back([&] { closed = true; });
+    run.hooks.console_give_back.push_back([&] { given_back = true; });
+    run.hooks.break_startup.push_back([&] { break_set = true; });
+    host.keyboard.feed_text("x");
+    int code = -1;
+    try {
+      start_program(run);
+    } catch (const FakeExit& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, 255) << c.what;
+    EXPECT_EQ(host.streams.out, "\r\nErreur durant l'initialisation de l'ex\x82" "cution\r\n") << c.what;
+    EXPECT_TRUE(closed) << c.what;
+    EXPECT_FALSE(given_back) << c.what;
+    EXPECT_FALSE(break_set) << c.what;
+    EXPECT_EQ(host.keyboard.batches_left(), 1u) << c.what << ": no key wait";
+  }
+}
+
+TEST_F(RunFixture, No87TextAfterLeadingBlanks) {
+  struct Case {
+    const char* value;
+    std::string out;
+  } cases[] = {{"  pas de coprocesseur", "pas de coprocesseur\r\n"}, {"", "\r\n"}, {"   ", "\r\n"}};
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.streams.out_console = false;
+    host.process.env["NO87"] = c.value;
+    Runtime run;
+    run.host = host.host();
+    start_program(run);
+    EXPECT_EQ(host.streams.out, c.out) << '"' << c.value << '"';
+  }
+  // Unset: nothing at all; on the console: through the screen model.
+  start_program(rt);
+  EXPECT_EQ(fh.streams.out, "");
+  fh.process.env["NO87"] = " x";
+  rt.hooks.console_startup.push_back([this] { attach_console(); });
+  start_program(rt);
+  EXPECT_EQ(screen, "x\n");
+  EXPECT_EQ(fh.streams.out, "");
+}
+
+}  // namespace
+}  // namespace teinvox::testing
