@@ -1,6 +1,8 @@
 // The key watcher, the statement poll, the pause and the break.
 #include "runtime/break_keys.h"
 
+#include <csignal>
+
 #include "console/keys.h"
 #include "runtime_fixture.h"
 
@@ -169,6 +171,19 @@ TEST_F(BreakKeys, BreakWhilePausedOnlyEndsThePause) {
     EXPECT_EQ(screen, "") << c.what;
     EXPECT_EQ(fh.keyboard.batches_left(), 0u) << c.what;
   }
+}
+
+TEST_F(BreakKeys, TerminatingSignalWhilePausedEndsTheRun) {
+  bool closed = false;
+  rt.hooks.end_of_run.push_back([&] { closed = true; });
+  fh.keyboard.feed({special_key(S::kCtrlNumLock)});
+  deliver();
+  fh.keyboard.feed_action([this] {
+    rt.brk.terminate_signal = SIGTERM;
+    rt.brk.event_waiting = true;
+  });
+  EXPECT_EQ(exit_of([&] { begin_statement(rt, 0x70); }), 128 + SIGTERM);
+  EXPECT_TRUE(closed);
 }
 
 TEST_F(BreakKeys, BreakAfterAPauseInTheSameEventsBreaks) {

@@ -1,0 +1,185 @@
+// The POSIX streams, process and signal handlers, on pipes and forked
+// children.
+#include "runtime/posix_host.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
+namespace teinvox {
+namespace {
+
+struct Pipe {
+  int r = -1, w = -1;
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    r = fds[0];
+    w = fds[1];
+  }
+  ~Pipe() {
+    close_r();
+    close_w();
+  }
+  void close_r() {
+    if (r >= 0) ::close(r);
+    r = -1;
+  }
+  void close_w() {
+    if (w >= 0) ::close(w);
+    w = -1;
+  }
+};
+
+struct Signals : ::testing::Test {
+  BreakState state;
+  Signals() { install_signal_handlers(state); }
+  ~Signals() override { reset_signal_handling(); }
+};
+
+TEST_F(Signals, HandlersSetTheFlags) {
+  std::raise(SIGINT);
+  std::raise(SIGINT);
+  EXPECT_EQ(state.break_signals.load(), 2);
+  EXPECT_TRUE(state.event_waiting.exchange(false));
+  EXPECT_EQ(state.terminate_signal.load(), 0);
+  std::raise(SIGTERM);
+  EXPECT_EQ(state.terminate_signal.load(), SIGTERM);
+  EXPECT_TRUE(state.event_waiting.exchange(false));
+  std::raise(SIGHUP);
+  EXPECT_EQ(state.terminate_signal.load(), SIGTERM) << "the first terminating signal counts";
+  EXPECT_TRUE(state.event_waiting.load());
+  // Ignored: the process goes on.
+  std::raise(SIGPIPE);
+  std::raise(SIGXFSZ);
+}
+
+TEST_F(Signals, RemovalPutsTheDispositionsBack) {
+  remove_signal_handlers();
+  struct sigaction sa {};
+  ::sigaction(SIGINT, nullptr, &sa);
+  EXPECT_EQ(sa.sa_handler, SIG_DFL);
+  ::sigaction(SIGPIPE, nullptr, &sa);
+  EXPECT_EQ(sa.sa_handler, SIG_IGN) << "stays ignored until the exit";
+  reset_signal_handling();
+  ::sigaction(SIGPIPE, nullptr, &sa);
+  EXPECT_EQ(sa.sa_handler, SIG_DFL);
+}
+
+TEST_F(Signals, BlockedReadIsInterruptedAndGoesOn) {
+  Pipe p;
+  PosixStreams streams(p.r, p.w);
+  int interrupts = 0;
+  streams.on_interrupt = [&] {
+    ++interrupts;
+    EXPECT_EQ(::write(p.w, "k", 1), 1);
+  };
+  pthread_t main_thread = pthread_self();
+  std::thread t([main_thread] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pthread_kill(main_thread, SIGINT);
+  });
+  int b = streams.read_stdin_byte();
+  t.join();
+  EXPECT_EQ(b, 'k');
+  EXPECT_EQ(interrupts, 1);
+  EXPECT_EQ(state.break_signals.load(), 1);
+}
+
+TEST_F(Signals, WriteToAClosedPipeFailsWithoutKilling) {
+  Pipe p;
+  p.close_r();
+  PosixStreams streams(0, p.w);
+  streams.write_stdout("lost");
+  EXPECT_TRUE(streams.write_failed());
+}
+
+TEST(PosixStreams, PipesAreNotTheConsoleAndCarryTheBytes) {
+  Pipe p;
+  PosixStreams streams(p.r, p.w);
+  EXPECT_FALSE(streams.stdin_is_console());
+  EXPECT_FALSE(streams.stdout_is_console());
+  streams.write_stdout(std::string_view("a\r\n\x00\xFF", 5));
+  p.close_w();
+  std::string got;
+  for (int b; (b = streams.read_stdin_byte()) != -1;) got.push_back(static_cast<char>(b));
+  EXPECT_EQ(got, std::string("a\r\n\x00\xFF", 5));
+  EXPECT_EQ(streams.read_stdin_byte(), -1) << "the end stays the end";
+  EXPECT_FALSE(streams.write_failed());
+}
+
+TEST(PosixStreams, ATerminalIsTheConsole) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  Pipe p;
+  EXPECT_TRUE(PosixStreams(slave, p.w).stdin_is_console());
+  EXPECT_FALSE(PosixStreams(slave, p.w).stdout_is_console());
+  EXPECT_TRUE(PosixStreams(p.r, slave).stdout_is_console());
+  ::close(slave);
+  ::close(master);
+}
+
+TEST(PosixStreams, LargeWriteGoesOutWhole) {
+  // Far more than a pipe holds: the writer sees short writes and retries.
+  Pipe p;
+  std::string big(1 << 20, 'x');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  std::string got;
+  std::thread reader([&] {
+    char buf[4096];
+    for (ssize_t n; (n = ::read(p.r, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  });
+  PosixStreams streams(0, p.w);
+  streams.write_stdout(big);
+  p.close_w();
+  reader.join();
+  EXPECT_TRUE(got == big) << got.size() << " of " << big.size() << " bytes";
+}
+
+TEST(PosixProcess, ExitRunsTheRestorersLastFirstThenEnds) {
+  Pipe p;
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    PosixProcess process;
+    int w = p.w;
+    process.add_exit_restorer([w] { (void)!::write(w, "a", 1); });
+    process.add_exit_restorer([] { throw 1; });  // does not stop the exit
+    process.add_exit_restorer([w] { (void)!::write(w, "b", 1); });
+    process.exit(7);
+  }
+  p.close_w();
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  char buf[8];
+  ssize_t n = ::read(p.r, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "ba");
+}
+
+TEST(PosixProcess, SleepAndEnvironment) {
+  PosixProcess process;
+  auto t0 = std::chrono::steady_clock::now();
+  process.sleep_ms(30);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
+  ::setenv("TEINVOX_TEST_VAR", "  v", 1);
+  EXPECT_EQ(process.getenv("TEINVOX_TEST_VAR"), "  v");
+  ::unsetenv("TEINVOX_TEST_VAR");
+  EXPECT_EQ(process.getenv("TEINVOX_TEST_VAR"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace teinvox
