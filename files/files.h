@@ -14,8 +14,8 @@ struct Runtime;
 class HostFiles;  // files/host_files.h
 struct FileServices;
 
-// Set by the console services: the screen device's byte output and column,
-// for the SCRN device kind.
+// Set by the console services: the screen device's byte output (as
+// write_char), its new line and the cursor column (1..81), for SCRN.
 struct ScreenDevice {
   std::function<void(std::uint8_t)> write_char;
   std::function<void()> new_line;
@@ -26,6 +26,10 @@ void open_for_output(FileServices& fs, std::string_view name, std::int16_t chann
 void select_channel(FileServices& fs, std::int16_t channel);
 void channel_put_byte(FileServices& fs, std::uint8_t byte);
 void channel_end_line(FileServices& fs);
+// The column the next byte lands in on the current output channel, counted
+// from 1 as the screen cursor counts (1 after the open and after a 0x0D; on
+// SCRN the screen cursor's column, 1..81), and the channel's width (255: no
+// line limit, no fitting; 80 on SCRN).
 int channel_column(const FileServices& fs);
 int channel_width(const FileServices& fs);
 void end_print_statement(FileServices& fs);

@@ -1,0 +1,142 @@
+#include "files/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace teinvox {
+
+HostRefusal refusal_from_errno(int err) {
+  switch (err) {
+    case 0: return HostRefusal::kNone;
+    case ENOENT: return HostRefusal::kNotFound;
+    case ENOTDIR:
+    case ELOOP: return HostRefusal::kNoPath;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return HostRefusal::kAccess;
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      return HostRefusal::kSharing;
+    case EMFILE:
+    case ENFILE: return HostRefusal::kNoHandle;
+    case ENOSPC:
+    case EDQUOT: return HostRefusal::kNoRoom;
+    case EFBIG: return HostRefusal::kTooLarge;
+    case EEXIST: return HostRefusal::kExists;
+    case EIO: return HostRefusal::kHardware;
+    case ENXIO:
+    case ENODEV: return HostRefusal::kNoDevice;
+    default: return HostRefusal::kOther;
+  }
+}
+
+namespace {
+
+OpenResult open_with(const std::string& path, int flags) {
+  // O_NOCTTY: a terminal reached through a file name must not become the
+  // process's controlling terminal.
+  for (;;) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return {fd, HostRefusal::kNone};
+    if (errno != EINTR) return {-1, refusal_from_errno(errno)};
+  }
+}
+
+}  // namespace
+
+PosixFiles::~PosixFiles() {
+  for (auto& [fd, mode] : saved_modes_) ::tcsetattr(fd, TCSADRAIN, &mode);
+}
+
+OpenResult PosixFiles::open_existing(const std::string& path) { return open_with(path, O_WRONLY); }
+
+OpenResult PosixFiles::create_new(const std::string& path) {
+  return open_with(path, O_WRONLY | O_CREAT | O_EXCL);
+}
+
+HostRefusal PosixFiles::close(FileHandle handle) {
+  if (auto it = saved_modes_.find(handle); it != saved_modes_.end()) {
+    ::tcsetattr(handle, TCSADRAIN, &it->second);
+    saved_modes_.erase(it);
+  }
+  // On Linux the descriptor is released even when close reports EINTR.
+  if (::close(handle) == 0 || errno == EINTR) return HostRefusal::kNone;
+  return refusal_from_errno(errno);
+}
+
+WriteResult PosixFiles::write(FileHandle handle, const std::uint8_t* bytes, std::size_t n) {
+  for (;;) {
+    ssize_t k = ::write(handle, bytes, n);
+    if (k >= 0) return {static_cast<std::size_t>(k), HostRefusal::kNone};
+    // Interrupted before anything was written: the same single write again.
+    if (errno != EINTR) return {0, refusal_from_errno(errno)};
+  }
+}
+
+HostRefusal PosixFiles::cut_here(FileHandle handle) {
+  off_t at = ::lseek(handle, 0, SEEK_CUR);
+  if (at < 0) return refusal_from_errno(errno);
+  while (::ftruncate(handle, at) != 0) {
+    if (errno != EINTR) return refusal_from_errno(errno);
+  }
+  return HostRefusal::kNone;
+}
+
+HandleKind PosixFiles::kind_of(FileHandle handle) {
+  struct stat st;
+  if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode)) return HandleKind::kDisk;
+  return ::isatty(handle) ? HandleKind::kConsoleOutput : HandleKind::kCharDevice;
+}
+
+HostRefusal PosixFiles::set_raw(FileHandle handle) {
+  if (!::isatty(handle)) return HostRefusal::kNone;  // nothing to change on it
+  termios found;
+  if (::tcgetattr(handle, &found) != 0) return refusal_from_errno(errno);
+  termios raw = found;
+  // Output only: bytes go out unchanged, 8 bits, no parity. The input side
+  // belongs to the console and is left alone.
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  if (::tcsetattr(handle, TCSADRAIN, &raw) != 0) return refusal_from_errno(errno);
+  saved_modes_.emplace(handle, found);
+  return HostRefusal::kNone;
+}
+
+std::optional<std::string> PosixFiles::current_directory() {
+  std::string buf(256, '\0');
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) {
+      buf.resize(std::strlen(buf.c_str()));
+      return buf;
+    }
+    if (errno != ERANGE) return std::nullopt;
+    buf.resize(buf.size() * 2);
+  }
+}
+
+HostRefusal PosixFiles::list_directory(const std::string& dir, std::vector<std::string>& names) {
+  names.clear();
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return refusal_from_errno(errno);
+  errno = 0;
+  while (dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    errno = 0;
+  }
+  int err = errno;
+  ::closedir(d);
+  return refusal_from_errno(err);
+}
+
+}  // namespace teinvox

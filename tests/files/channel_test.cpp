@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "files/files_fixture.h"
+
+namespace teinvox::testing {
+namespace {
+
+using Sizes = std::vector<std::size_t>;
+
+std::string bytes_of(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+  return s;
+}
+
+// --- Opening -------------------------------------------------------------
+
+struct OpenCase {
+  const char* what;
+  std::string name;
+  std::int16_t channel;
+  std::function<void(FakeFiles&)> setup;
+  std::uint16_t error;
+};
+
+class OpenErrors : public FilesTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenErrors, RaiseAndLeaveTheChannelFree) {
+  const OpenCase& c = GetParam();
+  if (c.setup) c.setup(files);
+  EXPECT_EQ(open_error(c.name, c.channel), c.error) << c.what;
+  for (int n = 0; n < 256; ++n) EXPECT_FALSE(is_open(n)) << c.what << ": channel " << n;
+  EXPECT_EQ(files.open_handles(), 0u) << c.what << ": a handle was left open";
+}
+
+void existing(FakeFiles& f) { f.add_file("/WORK/FEU.BAS", "old"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenErrors,
+    ::testing::Values(
+        OpenCase{"empty name", "", 1, nullptr, 52},
+        OpenCase{"invalid name before a bad channel", "f*u.bas", 0, nullptr, 64},
+        OpenCase{"channel 0", "feu.bas", 0, nullptr, 52},
+        OpenCase{"channel 256", "feu.bas", 256, nullptr, 52},
+        OpenCase{"channel -1", "feu.bas", -1, nullptr, 52},
+        OpenCase{"relative name on another drive", "q:feu.bas", 1, nullptr, 68},
+        OpenCase{"absolute name on another drive", "q:\\feu.bas", 1, nullptr, 68},
+        OpenCase{"no current directory", "feu.bas", 1, [](FakeFiles& f) { f.cwd.reset(); }, 68},
+        OpenCase{"directory missing on the path", "nodir\\feu.bas", 1, nullptr, 76},
+        OpenCase{"a file where a directory should be", "feu.bas\\x.bas", 1, existing, 76},
+        OpenCase{"read-only file", "feu.bas", 1,
+                 [](FakeFiles& f) { f.add_file("/WORK/FEU.BAS", "old", true); }, 75},
+        OpenCase{"directory of that name", "feu.bas", 1, [](FakeFiles& f) { f.add_dir("/WORK/FEU.BAS"); }, 75},
+        OpenCase{"sharing conflict", "feu.bas", 1,
+                 [](FakeFiles& f) {
+                   existing(f);
+                   f.open_refusal = HostRefusal::kSharing;
+                 }, 70},
+        OpenCase{"no handle left", "feu.bas", 1,
+                 [](FakeFiles& f) {
+                   existing(f);
+                   f.open_refusal = HostRefusal::kNoHandle;
+                 }, 67},
+        OpenCase{"hardware condition at the open", "feu.bas", 1,
+                 [](FakeFiles& f) {
+                   existing(f);
+                   f.open_refusal = HostRefusal::kHardware;
+                 }, 57},
+        OpenCase{"unit missing", "feu.bas", 1,
+                 [](FakeFiles& f) {
+                   existing(f);
+                   f.open_refusal = HostRefusal::kNoDevice;
+                 }, 68},
+        OpenCase{"other refusal of the open", "feu.bas", 1,
+                 [](FakeFiles& f) {
+                   existing(f);
+                   f.open_refusal = HostRefusal::kOther;
+                 }, 67},
+        OpenCase{"directory full", "feu.bas", 1, [](FakeFiles& f) { f.create_refusal = HostRefusal::kNoRoom; },
+                 67},
+        OpenCase{"creation refused", "feu.bas", 1, [](FakeFiles& f) { f.create_refusal = HostRefusal::kAccess; },
+                 75},
+        OpenCase{"no handle for the creation", "feu.bas", 1,
+                 [](FakeFiles& f) { f.create_refusal = HostRefusal::kNoHandle; }, 67},
+        OpenCase{"hardware condition at the creation", "feu.bas", 1,
+                 [](FakeFiles& f) { f.create_refusal = HostRefusal::kHardware; }, 57},
+        OpenCase{"created file not found again", "feu.bas", 1, [](FakeFiles& f) { f.created_file_vanishes = true; },
+                 53},
+        OpenCase{"raw mode refused", "feu.bas", 1,
+                 [](FakeFiles& f) {
+                   f.add_device("/WORK/FEU.BAS");
+                   f.raw_refusal = HostRefusal::kOther;
+                 },
+                 57}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(FilesTest, NewFileIsCreatedUnderItsCanonicalName) {
+  open_for_output(fs, "feu.bas", 1);
+  EXPECT_EQ(files.log, (std::vector<std::string>{"list /WORK", "open /WORK/FEU.BAS", "create /WORK/FEU.BAS",
+                                                 "close", "open /WORK/FEU.BAS"}));
+  EXPECT_TRUE(is_open(1));
+  EXPECT_EQ(fs.current, nullptr);
+}
+
+TEST_F(FilesTest, ExistingFilesAndDirectoriesAreFoundWhateverTheirCase) {
+  files.add_file("/WORK/other.bas");
+  files.add_file("/WORK/Feu.bas", "old");
+  files.add_file("/WORK/FEU.BAS", "second match");
+  files.add_dir("/WORK/Sub");
+  open_for_output(fs, "FEU.bas", 1);
+  open_for_output(fs, "sub/feu.bas", 2);
+  open_for_output(fs, "\\work\\sub\\x.bas", 3);
+  close_all_channels(fs);
+  EXPECT_EQ(files.creates, 2);  // SUB/FEU.BAS and SUB/X.BAS
+  EXPECT_EQ(files.contents("/WORK/Feu.bas"), "");
+  EXPECT_EQ(files.contents("/WORK/FEU.BAS"), "second match");
+  EXPECT_TRUE(files.exists("/WORK/Sub/FEU.BAS"));
+  EXPECT_TRUE(files.exists("/WORK/Sub/X.BAS"));
+}
+
+TEST_F(FilesTest, RelativeNamesStayInTheWorkingDirectoryWhenCasesCollide) {
+  // Two directories differ only in case; the working directory is the second.
+  files.add_dir("/home");
+  files.add_dir("/home/user");
+  files.add_dir("/home/User");
+  files.cwd = "/home/User";
+  open_for_output(fs, "feu.bas", 1);
+  close_channel(fs, 1);
+  EXPECT_TRUE(files.exists("/home/User/FEU.BAS"));
+  EXPECT_FALSE(files.exists("/home/user/FEU.BAS"));
+}
+
+TEST_F(FilesTest, ChannelInUseOrSameFileIsAlreadyOpen) {
+  files.add_dir("/WORK/SUB");
+  open_for_output(fs, "feu.bas", 1);
+  open_for_output(fs, "sub\\x.bas", 3);
+  EXPECT_EQ(open_error("other.bas", 1), 55);
+  EXPECT_EQ(open_error(".\\FEU.BAS", 2), 55);
+  EXPECT_EQ(open_error("\\work\\feu.bas", 2), 55);
+  EXPECT_EQ(open_error("c:feu.bas", 2), 55);
+  EXPECT_EQ(open_error("sub/x.bas", 2), 55);  // one file, whichever separator
+  EXPECT_FALSE(is_open(2));
+  EXPECT_EQ(files.open_handles(), 2u);
+  print_line("still here");
+  close_channel(fs, 1);
+  EXPECT_EQ(files.contents("/WORK/FEU.BAS"), "still here\r\n");
+}
+
+// --- Writing ---------------------------------------------------------------
+
+class BlockWrites : public FilesTest, public ::testing::WithParamInterface<std::pair<std::size_t, Sizes>> {};
+
+TEST_P(BlockWrites, OneWritePer512BytesAndOneAtTheClose) {
+  const auto& [n, expected] = GetParam();
+  files.add_file("/WORK/FEU.BAS", bytes_of(3000));
+  open_for_output(fs, "feu.bas", 1);
+  const std::string text = bytes_of(n);
+  print_bytes(text);
+  close_channel(fs, 1);
+  EXPECT_EQ(files.writes, expected);
+  EXPECT_EQ(files.cuts, 1);
+  EXPECT_EQ(files.contents("/WORK/FEU.BAS"), text);
+  EXPECT_EQ(files.open_handles(), 0u);
+  EXPECT_FALSE(is_open(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BlockWrites,
+                         ::testing::Values(std::pair<std::size_t, Sizes>{0, {}}, std::pair<std::size_t, Sizes>{1, {1}},
+                                           std::pair<std::size_t, Sizes>{511, {511}},
+                                           std::pair<std::size_t, Sizes>{512, {512}},
+                                           std::pair<std::size_t, Sizes>{513, {512, 1}},
+                                           std::pair<std::size_t, Sizes>{1024, {512, 512}},
+                                           std::pair<std::size_t, Sizes>{1025, {512, 512, 1}}));
+
+TEST_F(FilesTest, BlockGoesOutWhenThe513thByteArrives) {
+  open_for_output(fs, "feu.bas", 1);
+  const std::size_t log_at_open = files.log.size();
+  print_bytes(bytes_of(512));
+  EXPECT_EQ(files.log.size(), log_at_open) << "nothing may reach the host before the buffer overflows";
+  print_bytes("x");
+  EXPECT_EQ(files.log, (std::vector<std::string>{"list /WORK", "open /WORK/FEU.BAS", "create /WORK/FEU.BAS",
+                                                 "close", "open /WORK/FEU.BAS", "cut", "write 512"}));
+}
+
+TEST_F(FilesTest, OlderFileIsCutOnlyAtTheFirstFlush) {
+  files.add_file("/WORK/FEU.BAS", bytes_of(2000));
+  open_for_output(fs, "feu.bas", 1);
+  print_line("10 print");
+  EXPECT_EQ(files.contents("/WORK/FEU.BAS"), bytes_of(2000)) << "cut before the first flush";
+  close_channel(fs, 1);
+  EXPECT_EQ(files.contents("/WORK/FEU.BAS"), "10 print\r\n");
+}
+
+TEST_F(FilesTest, ExistingFileOpenedAndClosedEndsEmpty) {
+  files.add_file("/WORK/FEU.BAS", "old contents");
+  open_for_output(fs, "feu.bas", 1);
+  close_channel(fs, 1);
+  EXPECT_EQ(files.contents("/WORK/FEU.BAS"), "");
+  EXPECT_TRUE(files.writes.empty());
+}
+
+TEST_F(FilesTest, BytesGoOutUnchangedAndTheColumnCountsPrintableBytes) {
+  open_for_output(fs, "feu.bas", 1);
+  select_channel(fs, 1);
+  EXPECT_EQ(channel_column(fs), 1);
+  EXPECT_EQ(channel_width(fs), 255);
+  for (unsigned char b : std::string("ab\x1A\n\x82")) channel_put_byte(fs, b);
+  EXPECT_EQ(channel_column(fs), 4);  // a, b, 0x82; not 0x1A nor 0x0A
+  channel_end_line(fs);
+  EXPECT_EQ(channel_column(fs), 1);
+  end_print_statement(fs);
+  EXPECT_EQ(fs.current, nullptr);
+  close_channel(fs, 1);
+  EXPECT_EQ(files.contents("/WORK/FEU.BAS"), "ab\x1A\n\x82\r\n");
+}
+
+TEST_F(FilesTest, CloseTwiceDoesNothingAndSelectAfterCloseIs52) {
+  open_for_output(fs, "feu.bas", 1);
+  close_channel(fs, 1);
+  const auto log = files.log;
+  close_channel(fs, 1);
+  close_channel(fs, 0);
+  close_channel(fs, 300);
+  EXPECT_EQ(files.log, log);
+  EXPECT_EQ(error_of([&] { select_channel(fs, 1); }), 52);
+  EXPECT_EQ(error_of([&] { select_channel(fs, 0); }), 52);
+  EXPECT_EQ(error_of([&] { select_channel(fs, 256); }), 52);
+}
+
+// --- Failures while writing and closing ------------------------------------
+
+TEST_F(FilesTest, FullDiskKeepsWhatFittedClosesTheChannelAndRaises61) {
+  files.space = 700;
+  open_for_output(fs, "feu.bas", 1);
+  const std::string text = bytes_of(1300);
+  try {
+    for (std::size_t i = 0; i < text.size(); i += 100) print_bytes(text.substr(i, 100));
+    FAIL() << "the full disk raised nothing";
+  } catch (const FakeExit&) {
+  }
+  EXPECT_EQ(rt.error_code, 61);
+  EXPECT_EQ(files.writes, (Sizes{512, 512}));  // nothing more at the end of the run
+  EXPECT_EQ(files.contents("/WORK/FEU.BAS"), text.substr(0, 700));
+  EXPECT_FALSE(is_open(1));
+  EXPECT_EQ(files.open_handles(), 0u);
+  EXPECT_NE(host.streams.out.find("Disque satur\x82"), std::string::npos) << hex(host.streams.out);
+}
+
+TEST_F(FilesTest, FullDiskAtTheCloseReleasesTheChannel) {
+  files.space = 100;
+  open_for_output(fs, "feu.bas", 1);
+  print_bytes(bytes_of(300));
+  EXPECT_EQ(error_of([&] { close_channel(fs, 1); }), 61);
+  EXPECT_FALSE(is_open(1));
+  EXPECT_EQ(files.open_handles(), 0u);
+  EXPECT_EQ(files.contents("/WORK/FEU.BAS"), bytes_of(100));
+}
+
+struct WriteFault {
+  HostRefusal refusal;
+  std::uint16_t error;
+  bool stays_open;  // a refused write; no room is a full disk
+};
+
+class WriteFaults : public FilesTest, public ::testing::WithParamInterface<WriteFault> {};
+
+TEST_P(WriteFaults, DuringAPrintStatement) {
+  const WriteFault& c = GetParam();
+  open_for_output(fs, "feu.bas", 1);
+  print_bytes(bytes_of(512));
+  files.write_refusal = c.refusal;
+  EXPECT_EQ(error_of([&] { print_bytes("x"); }), c.error);
+  ASSERT_EQ(is_open(1), c.stays_open);
+  if (c.stays_open) {
+    EXPECT_EQ(fs.channels[1]->fill, 0) << "the buffer of the refused write must be empty";
+    files.write_refusal.reset();
+    close_channel(fs, 1);
+    EXPECT_EQ(files.writes, (Sizes{512})) << "the lost block came back";
+  }
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriteFaults,
+                         ::testing::Values(WriteFault{HostRefusal::kAccess, 75, true},
+                                           WriteFault{HostRefusal::kSharing, 70, true},
+                                           WriteFault{HostRefusal::kOther, 75, true},
+                                           WriteFault{HostRefusal::kHardware, 25, true},
+                                           WriteFault{HostRefusal::kNoDevice, 68, true},
+                                           WriteFault{HostRefusal::kNoRoom, 61, false},
+                                           WriteFault{HostRefusal::kTooLarge, 61, false}));
+
+TEST_F(FilesTest, RefusedWriteAtTheCloseReleasesTheChannel) {
+  open_for_output(fs, "feu.bas", 1);
+  print_line("abc");
+  files.write_refusal = HostRefusal::kSharing;
+  EXPECT_EQ(error_of([&] { close_channel(fs, 1); }), 70);
+  EXPECT_FALSE(is_open(1));
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+TEST_F(FilesTest, RefusedCutLeavesTheChannelOpenAndEmpty) {
+  files.add_file("/WORK/FEU.BAS", "old");
+  open_for_output(fs, "feu.bas", 1);
+  print_bytes(bytes_of(512));
+  files.cut_refusal = HostRefusal::kAccess;
+  EXPECT_EQ(error_of([&] { print_bytes("x"); }), 75);
+  ASSERT_TRUE(is_open(1));
+  EXPECT_EQ(fs.channels[1]->fill, 0);
+  close_channel(fs, 1);
+  EXPECT_EQ(files.cuts, 1);
+  EXPECT_TRUE(files.writes.empty());
+}
+
+TEST_F(FilesTest, RefusedCloseReleasesTheChannel) {
+  for (auto [refusal, error] : {std::pair{HostRefusal::kAccess, 75}, std::pair{HostRefusal::kSharing, 70},
+                                std::pair{HostRefusal::kHardware, 25}}) {
+    files.close_refusal.reset();
+    open_for_output(fs, "feu.bas", 1);
+    print_line("abc");
+    files.close_refusal = refusal;
+    EXPECT_EQ(error_of([&] { close_channel(fs, 1); }), error);
+    EXPECT_FALSE(is_open(1));
+    EXPECT_EQ(files.open_handles(), 0u);
+  }
+}
+
+// --- The end of the run --------------------------------------------------------
+
+TEST_F(FilesTest, EndOfRunClosesEveryChannelWithItsBytes) {
+  open_for_output(fs, "a.bas", 1);
+  open_for_output(fs, "b.bas", 7);
+  print_line("one", 1);
+  print_line("seven", 7);
+  // An error in the middle of a statement on channel 1.
+  select_channel(fs, 1);
+  channel_put_byte(fs, 'x');
+  EXPECT_THROW(raise_error(rt, 6), FakeExit);
+  EXPECT_EQ(fs.current, nullptr);
+  EXPECT_EQ(files.contents("/WORK/A.BAS"), "one\r\nx");
+  EXPECT_EQ(files.contents("/WORK/B.BAS"), "seven\r\n");
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+// --- Names the host resolves to a character device ---------------------------
+
+TEST_F(FilesTest, CharacterDeviceIsWrittenByteByByteAndFlushedAtTheStatementEnd) {
+  files.add_device("/WORK/FEU.BAS");
+  open_for_output(fs, "feu.bas", 1);
+  EXPECT_EQ(files.raws, 1);
+  select_channel(fs, 1);
+  for (unsigned char b : std::string("ab\x1A" "c")) channel_put_byte(fs, b);
+  EXPECT_EQ(files.writes, (Sizes{1, 1})) << "the last byte waits for the end of the statement";
+  end_print_statement(fs);
+  EXPECT_EQ(files.writes, (Sizes{1, 1, 1}));
+  close_channel(fs, 1);
+  EXPECT_EQ(files.writes.size(), 3u);
+  EXPECT_EQ(files.cuts, 0);
+  EXPECT_EQ(files.contents("/WORK/FEU.BAS"), "abc");
+  EXPECT_EQ(files.open_handles(), 0u);
+}
+
+TEST_F(FilesTest, CharacterDeviceThatTakesNothingIs57ButATerminalMayTakeOneByteFewer) {
+  files.add_device("/WORK/DEV.BAS");
+  files.add_device("/WORK/TTY.BAS", true);
+  open_for_output(fs, "dev.bas", 1);
+  open_for_output(fs, "tty.bas", 2);
+  files.space = 0;
+  EXPECT_EQ(error_of([&] { print_bytes("a", 2); }), 0);
+  EXPECT_EQ(error_of([&] { print_bytes("a", 1); }), 57);
+  EXPECT_FALSE(is_open(1));
+  EXPECT_TRUE(is_open(2));
+  files.write_refusal = HostRefusal::kAccess;
+  EXPECT_EQ(error_of([&] { print_bytes("a", 2); }), 57);
+  EXPECT_TRUE(is_open(2));
+}
+
+TEST_F(FilesTest, ByteOfAnAbandonedStatementReachesTheDeviceAtTheClose) {
+  files.add_device("/WORK/FEU.BAS");
+  open_for_output(fs, "feu.bas", 1);
+  select_channel(fs, 1);
+  channel_put_byte(fs, 'z');
+  abandon_statement(fs);
+  close_channel(fs, 1);
+  EXPECT_EQ(files.contents("/WORK/FEU.BAS"), "z");
+}
+
+}  // namespace
+}  // namespace teinvox::testing

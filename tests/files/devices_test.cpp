@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "files/files_fixture.h"
+
+namespace teinvox::testing {
+namespace {
+
+struct DeviceCase {
+  std::string name;
+  std::uint16_t error;  // 0: the device opens
+};
+
+class DeviceNames : public FilesTest, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceNames, OpenOrRaise) {
+  const DeviceCase& c = GetParam();
+  EXPECT_EQ(open_error(c.name), c.error) << c.name;
+  EXPECT_EQ(is_open(1), c.error == 0) << c.name;
+  EXPECT_TRUE(files.log.empty()) << c.name << " reached the host's files";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeviceNames,
+    ::testing::Values(DeviceCase{"SCRN:.bas", 0}, DeviceCase{"scrn:.bas", 0}, DeviceCase{"ScRn:anything", 0},
+                      DeviceCase{"CONS:.bas", 0}, DeviceCase{"cons:", 0},
+                      DeviceCase{"CONS:*.bas", 0},  // device names are not checked for wildcards
+                      DeviceCase{"LPT1:.bas", 64}, DeviceCase{"lpt2:bin.bas", 64}, DeviceCase{"LPT3:x", 64},
+                      DeviceCase{"lpt2:bin", 68}, DeviceCase{"LPT1:  BiN  ", 68}, DeviceCase{"LPT1:", 68},
+                      DeviceCase{"COM1:.bas", 64}, DeviceCase{"com2:9600.bas", 64}, DeviceCase{"COM1:x", 64},
+                      DeviceCase{"COM1:9600,n,8,1", 68}, DeviceCase{"KYBD:.bas", 54}, DeviceCase{"kybd:", 54},
+                      DeviceCase{"PIPE:.bas", 68}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(FilesTest, NamesLikeDevicesAreDiskNames) {
+  for (const char* name : {"com3:.bas", "lpt4:.bas", "scr:.bas"}) {
+    EXPECT_EQ(open_error(name), 64) << name;
+  }
+}
+
+TEST_F(FilesTest, DeviceNameChecksTheChannelFirst) {
+  open_for_output(fs, "CONS:.bas", 1);
+  EXPECT_EQ(open_error("SCRN:.bas", 1), 55);
+  EXPECT_EQ(open_error("SCRN:.bas", 0), 52);
+  EXPECT_EQ(open_error("PIPE:.bas", 300), 52);
+}
+
+TEST_F(FilesTest, SerialPortOpenOnAnotherChannelIs55BeforeItsOptions) {
+  // No option lets COM1 open on this host, so the open port is put in place.
+  auto port = std::make_unique<Channel>();
+  port->number = 4;
+  port->kind = ChannelKind::kDevice;
+  port->device_name = "COM1";
+  port->device = &fs.kinds.at("COM1");
+  fs.channels[4] = std::move(port);
+  EXPECT_EQ(open_error("COM1:.bas"), 55);
+  EXPECT_EQ(open_error("COM2:.bas"), 64);
+}
+
+TEST(DeviceKinds, UnregisteredDeviceIsNotAvailable) {
+  FakeHost host;
+  host.detach_terminal();
+  Runtime rt;
+  rt.host = host.host();
+  FakeFiles files;
+  FileServices fs(rt, files);
+  rt.conversion_hook = true;
+  try {
+    open_for_output(fs, "SCRN:.bas", 1);
+    FAIL() << "opened without a kind";
+  } catch (const ConversionFailure& f) {
+    EXPECT_EQ(f.code, 68);
+  }
+}
+
+TEST_F(FilesTest, ConsWritesStandardOutputWithoutFF) {
+  open_for_output(fs, "CONS:.bas", 1);
+  select_channel(fs, 1);
+  EXPECT_EQ(channel_width(fs), 255);
+  for (unsigned char b : std::string("a\xFF" "b")) channel_put_byte(fs, b);
+  EXPECT_EQ(host.streams.out, "ab") << "each byte goes out at once";
+  EXPECT_EQ(channel_column(fs), 3);
+  channel_end_line(fs);
+  EXPECT_EQ(channel_column(fs), 1);
+  end_print_statement(fs);
+  print_line("10 screen 13");
+  close_channel(fs, 1);
+  EXPECT_EQ(host.streams.out, "ab\r\n10 screen 13\r\n") << hex(host.streams.out);
+  EXPECT_FALSE(is_open(1));
+}
+
+TEST_F(FilesTest, ScrnGoesToTheScreen) {
+  std::string shown;
+  int column = 1, refreshes = 0;
+  fs.screen.write_char = [&](std::uint8_t b) {
+    shown += static_cast<char>(b);
+    ++column;
+  };
+  fs.screen.new_line = [&] {
+    shown += "<NL>";
+    column = 1;
+  };
+  fs.screen.column = [&] { return column; };
+  rt.refresh = [&] { ++refreshes; };
+
+  open_for_output(fs, "scrn:.bas", 1);
+  select_channel(fs, 1);
+  EXPECT_EQ(channel_width(fs), 80);
+  for (unsigned char b : std::string("r=1")) channel_put_byte(fs, b);
+  EXPECT_EQ(channel_column(fs), 4);
+  channel_end_line(fs);
+  EXPECT_EQ(refreshes, 0);
+  end_print_statement(fs);
+  EXPECT_EQ(refreshes, 1) << "the statement's bytes must be shown when it ends";
+  close_channel(fs, 1);
+  EXPECT_EQ(shown, "r=1<NL>");
+  EXPECT_TRUE(host.streams.out.empty());
+}
+
+TEST_F(FilesTest, ScrnWithoutAScreenWritesStandardOutput) {
+  open_for_output(fs, "SCRN:.bas", 1);
+  print_line("for z= 1  to  256 ");
+  close_channel(fs, 1);
+  EXPECT_EQ(host.streams.out, "for z= 1  to  256 \r\n");
+}
+
+}  // namespace
+}  // namespace teinvox::testing
