@@ -56,6 +56,12 @@ void take_events(Runtime& rt) {
     b.watcher_paused = b.paused = false;
     return;
   }
+  // Keys that arrived while no one read (the terminal may flag them) reach
+  // the watcher now.
+  if (rt.host.keyboard && rt.host.keyboard->present()) {
+    rt.host.keyboard->key_waiting();
+    b.event_waiting.store(false);
+  }
   bool refreshed = false;
   for (;;) {
     take_signals(rt);

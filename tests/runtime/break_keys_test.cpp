@@ -98,6 +98,28 @@ TEST_F(BreakKeys, BreakFromAStatement) {
   EXPECT_EQ(fh.keyboard.watcher(), nullptr) << "the give-back hook removes the watcher";
 }
 
+// A keyboard whose keys reach the watcher only when it is read, as on a
+// terminal that flags arriving input without reading it.
+struct UnreadKeyboard : FakeKeyboard {
+  bool key_waiting() override {
+    if (batches_left() > 0) arrive();
+    return FakeKeyboard::key_waiting();
+  }
+};
+
+TEST_F(RunFixture, KeysNotYetReadAreTakenAtTheFlaggedStatement) {
+  UnreadKeyboard kb;
+  rt.host.keyboard = &kb;
+  attach_console();
+  register_break_hooks(rt);
+  start_program(rt);
+  kb.feed({special_key(S::kCtrlBreak)});
+  kb.feed_text("x");
+  rt.brk.event_waiting = true;  // input arrived while the statements ran
+  EXPECT_EQ(exit_of([&] { begin_statement(rt, 0x50); }), 0);
+  EXPECT_EQ(screen.rfind("*Rupture*", 0), 0u);
+}
+
 TEST_F(BreakKeys, BreakFromTheLineEditorsKeyWait) {
   fh.keyboard.feed({key_char('1'), special_key(S::kCtrlBreak), key_char('2')});
   deliver();
