@@ -82,6 +82,8 @@ void raise_error(Runtime& rt, std::uint16_t code) {
   }
   if (rt.in_console_startup) throw ConsoleStartupFailure{};
   const std::uint16_t offset = static_cast<std::uint16_t>(rt.place + kCallSize);
+  // From here a break no longer counts: the report is not cut short by one.
+  rt.phase = RunPhase::kFinishing;
   rt.error_code = code;
   run_hooks(rt.hooks.statement_abandon);
   report_error(rt, code, offset);
@@ -171,6 +173,7 @@ void end_program(Runtime& rt) {
 
 void perform_break(Runtime& rt) {
   if (rt.host.keyboard) rt.host.keyboard->discard_typeahead();
+  rt.phase = RunPhase::kFinishing;
   rt.error_code = kBreakCode;
   write_stdout_text(rt, message_text(kBreakCode));
   refresh(rt);
@@ -184,6 +187,7 @@ void end_by_signal(Runtime& rt, int signo) {
     if (rt.end_signal == 0) rt.end_signal = signo;
     return;
   }
+  rt.phase = RunPhase::kFinishing;
   rt.end_signal = signo;
   rt.error_code = kBreakCode;
   if (!hang_up && rt.host.keyboard) rt.host.keyboard->discard_typeahead();

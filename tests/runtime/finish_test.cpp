@@ -212,6 +212,22 @@ TEST_F(RunFixture, SignalDuringTheKeyWaitEndsIt) {
   EXPECT_EQ(fh.keyboard.batches_left(), 1u);
 }
 
+TEST_F(RunFixture, BreakDuringTheReportDoesNotCutIt) {
+  // A signal interrupting a write of the report lets the poll run: the
+  // break it finds must not turn the error into a break.
+  redirect_stdout();
+  bool polled = false;
+  rt.hooks.line_end.push_back([&] {
+    rt.brk.break_signals = 1;
+    rt.brk.event_waiting = true;
+    poll_break(rt);
+    polled = true;
+  });
+  EXPECT_EQ(exit_of([&] { raise_error(rt, 61); }), 61);
+  EXPECT_TRUE(polled);
+  EXPECT_EQ(fh.streams.out.find("*Rupture*"), std::string::npos) << fh.streams.out;
+}
+
 TEST_F(RunFixture, ConversionHookHandsTheCodeBackAndIsCleared) {
   bool abandoned = false;
   rt.hooks.statement_abandon.push_back([&] { abandoned = true; });
