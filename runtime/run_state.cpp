@@ -54,6 +54,7 @@ std::optional<std::uint16_t> line_before(const ModuleDescriptor& module, std::ui
 }
 
 [[noreturn]] void refuse(Runtime& rt, std::uint16_t code) {
+  rt.phase = RunPhase::kFinishing;
   rt.error_code = code;
   report_error(rt, code, 0);
   finish_run(rt);
