@@ -1,0 +1,353 @@
+#include "console/terminal/posix_terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace teinvox {
+namespace {
+
+// Set by the signal handlers; lock-free so a handler may touch them.
+std::atomic<bool> g_redraw{false};                      // resize, or back from a stop
+std::atomic<std::atomic<bool>*> g_input_flag{nullptr};  // SIGIO: input arrived
+std::atomic<int> g_raw_fd{-1};                          // the terminal in raw mode
+// Written before g_raw_fd is published; read by the stop and continue handlers.
+termios g_cooked{}, g_raw{};
+
+static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
+
+constexpr char kGiveBackBytes[] = "\x1b[0m\x1b[?25h\x1b[0 q";
+
+void on_winch(int) { g_redraw.store(true); }
+
+void on_io(int) {
+  if (std::atomic<bool>* flag = g_input_flag.load()) flag->store(true);
+}
+
+// A stop request (kill -TSTP): hand the terminal back, stop, and take it
+// again in raw mode when continued; the next refresh redraws everything.
+void on_tstp(int) {
+  int saved_errno = errno;
+  int fd = g_raw_fd.load();
+  if (fd >= 0) {
+    ssize_t ignored = ::write(fd, kGiveBackBytes, sizeof kGiveBackBytes - 1);
+    (void)ignored;
+    ::tcsetattr(fd, TCSANOW, &g_cooked);
+  }
+  struct sigaction dfl {}, mine {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(SIGTSTP, &dfl, &mine);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(SIGTSTP);  // stopped here until SIGCONT
+  ::sigaction(SIGTSTP, &mine, nullptr);
+  if (fd >= 0) {
+    ::tcsetattr(fd, TCSANOW, &g_raw);
+    g_redraw.store(true);
+  }
+  errno = saved_errno;
+}
+
+// Continued after any stop (also SIGSTOP, which cannot be caught): the shell
+// may have changed the modes and the screen.
+void on_cont(int) {
+  int saved_errno = errno;
+  int fd = g_raw_fd.load();
+  if (fd >= 0) {
+    ::tcsetattr(fd, TCSANOW, &g_raw);
+    g_redraw.store(true);
+  }
+  errno = saved_errno;
+}
+
+void install(int sig, void (*handler)(int), struct sigaction* old) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // poll() is never restarted: the waits still end
+  ::sigaction(sig, &sa, old);
+}
+
+termios make_raw(const termios& cooked) {
+  termios raw = cooked;
+  raw.c_iflag &= ~(IGNBRK | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+  raw.c_iflag |= BRKINT;  // a BREAK on the line is still SIGINT: the Ctrl+Break
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 0;  // reads return what has arrived, never block
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+long long now_ms() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+PosixTerminal::PosixTerminal(int fd, bool owns_fd) {
+  if (fd < 0 || !::isatty(fd) || ::tcgetattr(fd, &cooked_) != 0) {
+    if (fd >= 0 && owns_fd) ::close(fd);
+    return;
+  }
+  fd_ = fd;
+  owns_fd_ = owns_fd;
+  raw_ = make_raw(cooked_);
+  g_cooked = cooked_;
+  g_raw = raw_;
+  ::tcsetattr(fd_, TCSANOW, &raw_);
+  g_redraw.store(false);
+  install(SIGWINCH, on_winch, &old_winch_);
+  install(SIGCONT, on_cont, &old_cont_);
+  struct sigaction current {};
+  ::sigaction(SIGTSTP, nullptr, &current);
+  if (current.sa_handler != SIG_IGN) {  // a shell without job control ignores it
+    install(SIGTSTP, on_tstp, &old_tstp_);
+    tstp_caught_ = true;
+  }
+  g_raw_fd.store(fd_);
+}
+
+PosixTerminal::~PosixTerminal() {
+  give_back();
+  if (owns_fd_ && fd_ >= 0) ::close(fd_);
+}
+
+std::pair<int, int> PosixTerminal::size() const {
+  if (fd_ < 0) return {0, 0};
+  winsize ws{};
+  // A terminal that does not tell its size is taken as the classic 24 x 80.
+  if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return {24, 80};
+  return {ws.ws_row, ws.ws_col};
+}
+
+void PosixTerminal::write_out() {
+  std::size_t done = 0;
+  while (done < out_.size() && !gone_) {
+    ++write_calls_;
+    ssize_t n = ::write(fd_, out_.data() + done, out_.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, -1);
+    } else {
+      hang_up();
+    }
+  }
+  out_.clear();
+}
+
+// The terminal is gone (hang-up seen on a read, a write or a wait): never
+// write again, and end the run the way a hang-up signal does.
+void PosixTerminal::hang_up() {
+  gone_ = true;
+  if (!hup_raised_) {
+    hup_raised_ = true;
+    ::raise(SIGHUP);
+  }
+}
+
+void PosixTerminal::redraw_if_resized() {
+  if (!can_write() || !g_redraw.exchange(false)) return;
+  renderer_.invalidate();
+  if (have_image_) {
+    auto [rows, cols] = size();
+    renderer_.render(*last_image_, rows, cols, out_);
+    write_out();
+  }
+}
+
+void PosixTerminal::refresh(const ScreenImage& image) {
+  if (!can_write()) {
+    bell_pending_ = false;
+    return;
+  }
+  if (g_redraw.exchange(false)) renderer_.invalidate();
+  if (!last_image_) last_image_ = std::make_unique<ScreenImage>();
+  *last_image_ = image;
+  have_image_ = true;
+  auto [rows, cols] = size();
+  out_.clear();
+  renderer_.render(image, rows, cols, out_);
+  if (bell_pending_) out_ += '\a';
+  bell_pending_ = false;
+  write_out();
+}
+
+void PosixTerminal::bell() {
+  if (can_write()) bell_pending_ = true;
+}
+
+void PosixTerminal::give_back() {
+  if (fd_ < 0 || given_back_) return;
+  if (!gone_) {
+    out_.clear();
+    renderer_.give_back(out_);
+    if (bell_pending_) out_ += '\a';
+    write_out();
+  }
+  bell_pending_ = false;
+  given_back_ = true;
+  int mine = fd_;
+  g_raw_fd.compare_exchange_strong(mine, -1);
+  stop_input_signal();
+  ::sigaction(SIGWINCH, &old_winch_, nullptr);
+  ::sigaction(SIGCONT, &old_cont_, nullptr);
+  if (tstp_caught_) ::sigaction(SIGTSTP, &old_tstp_, nullptr);
+  ::tcsetattr(fd_, TCSANOW, &cooked_);
+}
+
+void PosixTerminal::dispatch() {
+  for (const KeyInput& in : decoded_) {
+    if (in.refused)
+      bell();
+    else if (!watcher_ || watcher_->on_key(in.key))
+      queue_.push_back(in.key);
+  }
+  decoded_.clear();
+}
+
+// Reads every byte that has arrived and decodes it. False when the
+// terminal has gone.
+bool PosixTerminal::read_available() {
+  char buf[256];
+  for (;;) {
+    ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n > 0) {
+      decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded_);
+      if (static_cast<std::size_t>(n) < sizeof buf) break;
+    } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      break;
+    } else if (errno != EINTR) {
+      hang_up();
+      break;
+    }
+  }
+  dispatch();
+  return !gone_;
+}
+
+bool PosixTerminal::key_waiting() {
+  if (!can_read()) return !queue_.empty();
+  read_available();
+  if (decoder_.pending() && !gone_) {
+    // A lone Esc, or a sequence cut short: the rest comes at once or never.
+    long long deadline = now_ms() + esc_wait_ms_;
+    while (decoder_.pending()) {
+      int left = static_cast<int>(deadline - now_ms());
+      if (left <= 0) break;
+      pollfd p{fd_, POLLIN, 0};
+      int r = ::poll(&p, 1, left);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0 || !read_available()) break;
+    }
+    if (decoder_.pending()) {
+      decoder_.flush_pending(decoded_);
+      dispatch();
+    }
+  }
+  return !queue_.empty();
+}
+
+std::optional<Key> PosixTerminal::take_key() {
+  if (queue_.empty() && !key_waiting()) return std::nullopt;
+  Key k = queue_.front();
+  queue_.pop_front();
+  return k;
+}
+
+void PosixTerminal::wait_for_input(int timeout_ms) {
+  if (!queue_.empty()) return;
+  if (fd_ >= 0 && gone_ && !given_back_) {
+    // Nothing will ever come; do not let a caller's loop spin.
+    int ms = timeout_ms < 0 ? 100 : std::min(timeout_ms, 100);
+    ::poll(nullptr, 0, ms);
+    return;
+  }
+  if (!can_read()) return;
+  redraw_if_resized();
+  if (bell_pending_) {
+    out_.assign(1, '\a');
+    bell_pending_ = false;
+    write_out();
+  }
+  if (decoder_.pending()) {
+    key_waiting();
+    return;
+  }
+  pollfd p{fd_, POLLIN, 0};
+  int r = ::poll(&p, 1, timeout_ms);
+  if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hang_up();
+  redraw_if_resized();
+}
+
+void PosixTerminal::discard_typeahead() {
+  if (can_read()) ::tcflush(fd_, TCIFLUSH);
+  decoder_.reset();
+  decoded_.clear();
+  queue_.clear();
+}
+
+void PosixTerminal::set_input_signal_flag(std::atomic<bool>* flag) {
+  g_input_flag.store(flag);
+  if (!flag || input_signal_on_ || !can_read()) return;
+  install(SIGIO, on_io, &old_io_);
+  old_owner_ = ::fcntl(fd_, F_GETOWN);
+  int fl = ::fcntl(fd_, F_GETFL);
+  // The owner is set before and after: switching O_ASYNC on makes a terminal
+  // the owner's of its foreground process group, which SIGIO must not reach.
+  if (fl == -1 || ::fcntl(fd_, F_SETOWN, ::getpid()) == -1 || ::fcntl(fd_, F_SETFL, fl | O_ASYNC) == -1) {
+    ::fcntl(fd_, F_SETOWN, old_owner_);
+    ::sigaction(SIGIO, &old_io_, nullptr);
+    return;
+  }
+  ::fcntl(fd_, F_SETOWN, ::getpid());
+  input_signal_on_ = true;
+}
+
+void PosixTerminal::stop_input_signal() {
+  if (!input_signal_on_) return;
+  // O_ASYNC off first: no SIGIO can come once the old handler is back.
+  int fl = ::fcntl(fd_, F_GETFL);
+  if (fl != -1) ::fcntl(fd_, F_SETFL, fl & ~O_ASYNC);
+  ::fcntl(fd_, F_SETOWN, old_owner_);
+  ::sigaction(SIGIO, &old_io_, nullptr);
+  g_input_flag.store(nullptr);
+  input_signal_on_ = false;
+}
+
+std::unique_ptr<PosixTerminal> open_posix_terminal() {
+  constexpr int kFlags = O_RDWR | O_NOCTTY | O_CLOEXEC;
+  if (::isatty(STDOUT_FILENO)) {
+    // A file description of our own for the same terminal, so that its
+    // flags (O_ASYNC) never touch the one the shell shares with us.
+    if (const char* name = ::ttyname(STDOUT_FILENO)) {
+      int fd = ::open(name, kFlags);
+      if (fd >= 0) return std::make_unique<PosixTerminal>(fd, true);
+    }
+    int fl = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (fl != -1 && (fl & O_ACCMODE) == O_RDWR) return std::make_unique<PosixTerminal>(STDOUT_FILENO, false);
+  }
+  int fd = ::open("/dev/tty", kFlags);
+  if (fd >= 0) return std::make_unique<PosixTerminal>(fd, true);
+  return std::make_unique<PosixTerminal>();
+}
+
+}  // namespace teinvox

@@ -1,0 +1,103 @@
+// The process's terminal on POSIX: the display and the keyboard of an
+// xterm-compatible terminal in raw mode.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/terminal/key_decoder.h"
+#include "console/terminal/renderer.h"
+#include "runtime/host.h"
+
+namespace teinvox {
+
+class PosixTerminal : public Display, public Keyboard {
+ public:
+  // How long a lone Esc waits for the rest of a sequence.
+  static constexpr int kEscWaitMs = 50;
+
+  // No terminal: nothing is drawn and no wait ever blocks.
+  PosixTerminal() = default;
+  // The terminal open on fd for reading and writing (closed at the end when
+  // owns_fd). Enters raw mode; a fd that is not a terminal gives no terminal.
+  explicit PosixTerminal(int fd, bool owns_fd = false);
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  // Display and Keyboard both ask this: there is a terminal.
+  bool present() const override { return fd_ >= 0; }
+
+  std::pair<int, int> size() const override;
+  void refresh(const ScreenImage& image) override;
+  void bell() override;
+  void give_back() override;
+  void terminal_gone() override { gone_ = true; }
+
+  void set_watcher(KeyWatcher* watcher) override { watcher_ = watcher; }
+  bool key_waiting() override;
+  std::optional<Key> take_key() override;
+  void wait_for_input(int timeout_ms) override;
+  void discard_typeahead() override;
+
+  // Input arriving while nobody reads sets *flag (from the SIGIO handler),
+  // so the statement poll can look at the keyboard. Nothing happens where
+  // the terminal cannot signal input. nullptr stops it.
+  void set_input_signal_flag(std::atomic<bool>* flag);
+
+  int fd() const { return fd_; }
+  // The lone-Esc wait (tests lengthen it to make a slow machine harmless).
+  void set_esc_wait_ms(int ms) { esc_wait_ms_ = ms; }
+  // write() calls made so far (one per refresh that changed something).
+  std::size_t write_calls() const { return write_calls_; }
+
+ private:
+  bool can_write() const { return fd_ >= 0 && !gone_ && !given_back_; }
+  bool can_read() const { return fd_ >= 0 && !gone_ && !given_back_; }
+  void write_out();
+  void hang_up();
+  bool read_available();
+  void dispatch();
+  void redraw_if_resized();
+  void stop_input_signal();
+
+  int fd_ = -1;
+  bool owns_fd_ = false;
+  bool gone_ = false;
+  bool given_back_ = false;
+  bool hup_raised_ = false;
+  termios cooked_{};
+  termios raw_{};
+
+  Renderer renderer_;
+  std::string out_;
+  bool bell_pending_ = false;
+  bool have_image_ = false;
+  std::unique_ptr<ScreenImage> last_image_;  // redrawn after a resize
+  std::size_t write_calls_ = 0;
+
+  KeyDecoder decoder_;
+  int esc_wait_ms_ = kEscWaitMs;
+  std::vector<KeyInput> decoded_;
+  std::deque<Key> queue_;
+  KeyWatcher* watcher_ = nullptr;
+
+  bool input_signal_on_ = false;
+  int old_owner_ = 0;
+  struct sigaction old_winch_ {}, old_tstp_ {}, old_cont_ {}, old_io_ {};
+  bool tstp_caught_ = false;
+};
+
+// The process's terminal: standard output when it is one, else the
+// controlling terminal (/dev/tty), else none.
+std::unique_ptr<PosixTerminal> open_posix_terminal();
+
+}  // namespace teinvox

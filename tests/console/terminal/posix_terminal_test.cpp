@@ -1,0 +1,344 @@
+#include "console/terminal/posix_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/keys.h"
+#include "tests/support/fake_host.h"
+
+namespace teinvox {
+namespace {
+
+using testing::hex;
+
+long long now_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// A pseudo-terminal of 25 x 80: the test plays the terminal on the master
+// side, the terminal layer runs on the slave side.
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  ~Pty() {
+    if (slave_ >= 0) close(slave_);
+    close_master();
+  }
+  bool ok() const { return master_ >= 0 && slave_ >= 0; }
+  int slave() const { return slave_; }
+  void close_master() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+  void type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // Everything the terminal has been sent, once nothing more comes for a while.
+  std::string shown(int idle_ms = 30) {
+    std::string s;
+    char buf[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, idle_ms) > 0) {
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      s.append(buf, static_cast<std::size_t>(n));
+    }
+    return s;
+  }
+  termios modes() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+};
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+class PosixTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pty_.ok()); }
+  Pty pty_;
+};
+
+TEST_F(PosixTerminalTest, RawModeWhileOpenAndModesBackAfter) {
+  termios before = pty_.modes();
+  {
+    PosixTerminal t(pty_.slave());
+    ASSERT_TRUE(t.present());
+    termios raw = pty_.modes();
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), 0u);
+    EXPECT_NE(raw.c_iflag & BRKINT, 0u);  // a BREAK stays SIGINT
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(raw.c_cc[VMIN], 0);
+    t.give_back();
+    EXPECT_TRUE(same_modes(pty_.modes(), before));
+    t.give_back();  // twice is harmless
+  }
+  EXPECT_TRUE(same_modes(pty_.modes(), before));
+  {
+    PosixTerminal t(pty_.slave());  // the destructor gives the terminal back too
+  }
+  EXPECT_TRUE(same_modes(pty_.modes(), before));
+}
+
+TEST_F(PosixTerminalTest, RefreshIsOneWriteOfTheRenderersBytes) {
+  PosixTerminal t(pty_.slave());
+  EXPECT_EQ(t.size(), std::make_pair(25, 80));
+  ScreenImage img;
+  img.cells[0][0] = Cell{0x82, 2};
+  img.cursor_visible = true;
+  Renderer expect;
+  std::string want;
+  expect.render(img, 25, 80, want);
+
+  t.refresh(img);
+  EXPECT_EQ(t.write_calls(), 1u);
+  EXPECT_EQ(hex(pty_.shown()), hex(want));
+
+  t.refresh(img);  // nothing changed: no write at all
+  EXPECT_EQ(t.write_calls(), 1u);
+  EXPECT_EQ(pty_.shown(5), "");
+
+  t.bell();
+  img.cells[0][1] = Cell{'x', 7};
+  img.cursor_col = 3;
+  t.refresh(img);
+  EXPECT_EQ(t.write_calls(), 2u);
+  EXPECT_EQ(hex(pty_.shown()), hex("\x1b[Cx\a"));  // past the é, then the bell
+
+  t.give_back();
+  EXPECT_EQ(hex(pty_.shown()), hex("\x1b[0m\x1b[?25h\x1b[0 q"));
+  img.cells[5][5] = Cell{'y', 7};
+  t.refresh(img);  // given back: nothing more is written
+  t.bell();
+  t.give_back();
+  EXPECT_EQ(pty_.shown(5), "");
+  EXPECT_EQ(t.write_calls(), 3u);
+}
+
+// Records every key the watcher sees; lets through all but 'x'.
+struct RecordingWatcher : KeyWatcher {
+  std::vector<Key> seen;
+  bool on_key(const Key& key) override {
+    seen.push_back(key);
+    return key.ch != 'x';
+  }
+};
+
+TEST_F(PosixTerminalTest, TypedKeysGoThroughTheWatcherIntoTheQueue) {
+  PosixTerminal t(pty_.slave());
+  RecordingWatcher w;
+  t.set_watcher(&w);
+  EXPECT_FALSE(t.key_waiting());
+  pty_.type("\x1b[1;5Dx\xC3\xA9\r\x1b[3;5~");
+  EXPECT_TRUE(t.key_waiting());
+  ASSERT_EQ(w.seen.size(), 5u);
+  EXPECT_EQ(w.seen[4].special, Key::Special::kCtrlNumLock);
+  std::vector<Key> got;
+  while (auto k = t.take_key()) got.push_back(*k);
+  ASSERT_EQ(got.size(), 4u);  // 'x' was held back by the watcher
+  EXPECT_EQ(got[0], (Key{0, scan::kCtrlLeft}));
+  EXPECT_EQ(got[1], (Key{0x82, 0}));
+  EXPECT_EQ(got[2], (Key{13, scan::kEnter}));
+  EXPECT_EQ(got[3].special, Key::Special::kCtrlNumLock);
+}
+
+TEST_F(PosixTerminalTest, RefusedCharacterRingsTheBell) {
+  PosixTerminal t(pty_.slave());
+  ScreenImage img;
+  t.refresh(img);
+  pty_.shown();
+  pty_.type("\xE2\x82\xAC");  // €
+  EXPECT_FALSE(t.key_waiting());
+  t.wait_for_input(0);  // the bell is not kept back until the next refresh
+  EXPECT_EQ(hex(pty_.shown()), hex("\a"));
+}
+
+TEST_F(PosixTerminalTest, LoneEscAfterTheShortWait) {
+  PosixTerminal t(pty_.slave());
+  pty_.type("\x1b");
+  long long start = now_ms();
+  EXPECT_TRUE(t.key_waiting());
+  long long waited = now_ms() - start;
+  EXPECT_GE(waited, PosixTerminal::kEscWaitMs - 5);
+  EXPECT_LT(waited, 1000);
+  EXPECT_EQ(t.take_key(), (Key{27, scan::kEsc}));
+
+  // The rest of a sequence arriving within the wait completes it.
+  t.set_esc_wait_ms(2000);
+  pty_.type("\x1b");
+  std::thread rest([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pty_.type("[B");
+  });
+  EXPECT_TRUE(t.key_waiting());
+  rest.join();
+  EXPECT_EQ(t.take_key(), (Key{0, scan::kDown}));
+  EXPECT_FALSE(t.key_waiting());
+}
+
+TEST_F(PosixTerminalTest, WaitEndsOnInputTimeoutOrSignal) {
+  PosixTerminal t(pty_.slave());
+  long long start = now_ms();
+  t.wait_for_input(60);
+  EXPECT_GE(now_ms() - start, 55);
+
+  pty_.type("a");
+  start = now_ms();
+  t.wait_for_input(5000);
+  EXPECT_LT(now_ms() - start, 1000);
+  EXPECT_TRUE(t.key_waiting());
+  start = now_ms();
+  t.wait_for_input(5000);  // a key is queued: at once
+  EXPECT_LT(now_ms() - start, 100);
+  t.discard_typeahead();
+
+  // A resize ends the wait, and the screen is drawn again in full.
+  ScreenImage img;
+  img.cells[2][2] = Cell{'z', 7};
+  t.refresh(img);
+  pty_.shown();
+  pthread_t waiter = pthread_self();
+  std::thread resize([waiter] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    pthread_kill(waiter, SIGWINCH);
+  });
+  start = now_ms();
+  t.wait_for_input(-1);
+  resize.join();
+  EXPECT_LT(now_ms() - start, 2000);
+  std::string redraw = pty_.shown();
+  EXPECT_EQ(redraw.rfind("\x1b[0m\x1b[r\x1b[H\x1b[2J", 0), 0u) << hex(redraw.substr(0, 16));
+  EXPECT_NE(redraw.find('z'), std::string::npos);
+}
+
+TEST_F(PosixTerminalTest, DiscardDropsQueuedAndUnreadKeys) {
+  PosixTerminal t(pty_.slave());
+  pty_.type("ab");
+  EXPECT_TRUE(t.key_waiting());
+  pty_.type("cd\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  t.discard_typeahead();
+  EXPECT_FALSE(t.key_waiting());
+  EXPECT_FALSE(t.take_key().has_value());
+}
+
+TEST_F(PosixTerminalTest, InputSetsTheSignalFlag) {
+  PosixTerminal t(pty_.slave());
+  std::atomic<bool> flag{false};
+  t.set_input_signal_flag(&flag);
+  EXPECT_NE(fcntl(pty_.slave(), F_GETFL) & O_ASYNC, 0);
+  pty_.type("q");
+  for (int i = 0; i < 100 && !flag.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(flag.load());
+  EXPECT_TRUE(t.key_waiting());
+  t.give_back();
+  EXPECT_EQ(fcntl(pty_.slave(), F_GETFL) & O_ASYNC, 0);  // the file's flags as found
+}
+
+std::atomic<int> g_hangups{0};
+void count_hangup(int) { g_hangups.fetch_add(1); }
+
+TEST_F(PosixTerminalTest, HangUpEndsLikeSighupAndStopsWriting) {
+  struct sigaction sa {}, old {};
+  sa.sa_handler = count_hangup;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGHUP, &sa, &old);
+  g_hangups = 0;
+  {
+    PosixTerminal t(pty_.slave());
+    ScreenImage img;
+    t.refresh(img);
+    std::size_t writes = t.write_calls();
+    pty_.close_master();
+    long long start = now_ms();
+    t.wait_for_input(5000);
+    t.key_waiting();
+    EXPECT_LT(now_ms() - start, 1000);
+    EXPECT_EQ(g_hangups.load(), 1);
+    img.cells[0][0] = Cell{'h', 7};
+    t.refresh(img);
+    EXPECT_EQ(t.write_calls(), writes);
+    start = now_ms();
+    t.wait_for_input(-1);  // never blocks for good, never spins
+    EXPECT_LT(now_ms() - start, 1000);
+  }
+  EXPECT_EQ(g_hangups.load(), 1);
+  sigaction(SIGHUP, &old, nullptr);
+}
+
+TEST_F(PosixTerminalTest, StopHandsTheTerminalBackAndContinueTakesItAgain) {
+  termios before = pty_.modes();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PosixTerminal t(pty_.slave());
+    raise(SIGTSTP);
+    // Continued: raw again.
+    termios now{};
+    tcgetattr(pty_.slave(), &now);
+    _exit((now.c_lflag & ICANON) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(same_modes(pty_.modes(), before));
+  EXPECT_NE(pty_.shown().find("\x1b[?25h"), std::string::npos);
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(PosixTerminalAbsent, NoTerminalDrawsNothingAndNeverWaits) {
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  PosixTerminal none;
+  PosixTerminal on_pipe(pipe_fds[1]);  // not a terminal
+  for (PosixTerminal* t : {&none, &on_pipe}) {
+    EXPECT_FALSE(t->present());
+    EXPECT_EQ(t->size(), std::make_pair(0, 0));
+    ScreenImage img;
+    t->refresh(img);
+    t->bell();
+    long long start = now_ms();
+    t->wait_for_input(-1);
+    EXPECT_LT(now_ms() - start, 50);
+    EXPECT_FALSE(t->key_waiting());
+    EXPECT_FALSE(t->take_key().has_value());
+    t->give_back();
+    EXPECT_EQ(t->write_calls(), 0u);
+  }
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+}
+
+}  // namespace
+}  // namespace teinvox
