@@ -1,0 +1,390 @@
+#include "console/line_editor.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "runtime/break_keys.h"
+#include "runtime/run_state.h"
+
+namespace teinvox {
+namespace {
+
+constexpr std::size_t kMaxRun = 16;
+constexpr int kKeyWaitMs = 100;
+constexpr int kFunctionKeyWidth = 8;
+
+struct Editor {
+  explicit Editor(Console& c) : con(c) {}
+  Console& con;
+  std::string line;
+  std::size_t index = 0;  // cursor index; the screen cursor stands on it
+  bool insert = false;
+  std::string run;  // typed characters not yet put into the line
+  bool echo = true;  // false when both standard streams are redirected
+  bool done = false;
+};
+
+// ---- Screen bookkeeping ----------------------------------------------------
+
+// One position left; from column 1 to the last column of the row above.
+void step_left(Editor& ed) {
+  if (!ed.echo) return;
+  const ScreenPos p = cursor(ed.con);
+  if (p.col > 1) {
+    move_cursor(ed.con, p.row, p.col - 1);
+  } else if (p.row > 1) {
+    move_cursor(ed.con, p.row - 1, kScreenCols);
+  }
+}
+
+void steps_left(Editor& ed, std::size_t n) {
+  for (; n > 0; --n) step_left(ed);
+}
+
+void echo_char(Editor& ed, std::uint8_t b) {
+  if (ed.echo) write_char(ed.con, b);
+}
+
+// A cursor left in the pending wrap shows at column 1 of the next row: the
+// character under it (a blank at the end) is written and stepped back over.
+void settle_pending_wrap(Editor& ed) {
+  if (!ed.echo || cursor(ed.con).col != kPendingWrapColumn) return;
+  echo_char(ed, ed.index < ed.line.size() ? static_cast<std::uint8_t>(ed.line[ed.index]) : ' ');
+  step_left(ed);
+}
+
+// Moves the cursor to `target`, rightwards by writing the characters passed.
+void move_to(Editor& ed, std::size_t target) {
+  if (target < ed.index) {
+    steps_left(ed, ed.index - target);
+  } else {
+    for (std::size_t i = ed.index; i < target; ++i) echo_char(ed, static_cast<std::uint8_t>(ed.line[i]));
+  }
+  ed.index = target;
+  settle_pending_wrap(ed);
+}
+
+// After a change: s is the index the screen cursor stood on, f the first
+// changed index, old_len the length before; the line and index are new.
+void redraw(Editor& ed, std::size_t s, std::size_t f, std::size_t old_len) {
+  if (!ed.echo) return;
+  const std::size_t len = ed.line.size();
+  steps_left(ed, s - f);
+  for (std::size_t i = f; i < len; ++i) echo_char(ed, static_cast<std::uint8_t>(ed.line[i]));
+  if (old_len > len) {
+    for (std::size_t i = len; i < old_len; ++i) echo_char(ed, ' ');
+    steps_left(ed, old_len - len);
+  }
+  steps_left(ed, len - ed.index);
+  settle_pending_wrap(ed);
+}
+
+// ---- The line --------------------------------------------------------------
+
+void insert_run(Editor& ed, std::string_view run) {
+  const std::size_t p = ed.index, old_len = ed.line.size(), n = run.size();
+  const std::size_t new_len = ed.insert ? old_len + n : std::max(old_len, p + n);
+  if (new_len > kMaxInputLine) {
+    ring_bell(ed.con);
+    return;
+  }
+  if (ed.insert) {
+    ed.line.insert(p, run);
+  } else {
+    ed.line.replace(p, std::min(n, old_len - p), run);
+  }
+  ed.index = p + n;
+  redraw(ed, p, p, old_len);
+}
+
+void flush_run(Editor& ed) {
+  if (ed.run.empty()) return;
+  const std::string run = std::move(ed.run);
+  ed.run.clear();
+  insert_run(ed, run);
+}
+
+void add_char(Editor& ed, std::uint8_t ch) {
+  if (ed.run.size() == kMaxRun) flush_run(ed);
+  ed.run.push_back(static_cast<char>(ch));
+}
+
+void delete_at(Editor& ed, std::size_t at) {
+  const std::size_t s = ed.index, old_len = ed.line.size();
+  ed.line.erase(at, 1);
+  ed.index = at;
+  redraw(ed, s, at, old_len);
+}
+
+bool is_word_char(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// ---- Key actions -----------------------------------------------------------
+
+void act_nothing(Editor&) {}
+
+void act_bell(Editor& ed) { ring_bell(ed.con); }
+
+void act_enter(Editor& ed) {
+  Console& con = ed.con;
+  Runtime& rt = con.rt;
+  const ScreenPos at_enter = cursor(con);
+  std::size_t screen_index = ed.index;
+  // The answer once more, outside editing, so that it reaches the redirected
+  // output or the printer once (the typing was echoed on the screen only).
+  if (rt.stdout_redirected || printer_echo(rt)) {
+    const bool on_screen = !rt.stdout_redirected && ed.echo;
+    if (on_screen) steps_left(ed, screen_index);
+    con.editing = false;
+    write_text(con, ed.line);
+    con.editing = true;
+    if (on_screen) screen_index = ed.line.size();
+  }
+  if (ed.echo) {
+    for (std::size_t i = screen_index; i < ed.line.size(); ++i)
+      write_char(con, static_cast<std::uint8_t>(ed.line[i]));
+    move_cursor(con, at_enter.row, at_enter.col);
+  }
+  ed.done = true;
+}
+
+void act_backspace(Editor& ed) {
+  if (ed.line.empty()) return;
+  delete_at(ed, ed.index == 0 ? 0 : ed.index - 1);
+}
+
+void act_delete(Editor& ed) {
+  if (ed.index < ed.line.size()) delete_at(ed, ed.index);
+}
+
+void act_left(Editor& ed) {
+  if (ed.index > 0) move_to(ed, ed.index - 1);
+}
+
+void act_right(Editor& ed) {
+  if (ed.index < ed.line.size()) {
+    move_to(ed, ed.index + 1);
+  } else {
+    add_char(ed, ' ');
+  }
+}
+
+void act_home(Editor& ed) { move_to(ed, 0); }
+
+void act_end(Editor& ed) { move_to(ed, ed.line.size()); }
+
+void act_word_left(Editor& ed) {
+  std::size_t i = ed.index;
+  while (i > 0 && !is_word_char(ed.line[i - 1])) --i;
+  while (i > 0 && is_word_char(ed.line[i - 1])) --i;
+  move_to(ed, i);
+}
+
+void act_word_right(Editor& ed) {
+  std::size_t i = ed.index;
+  while (i < ed.line.size() && is_word_char(ed.line[i])) ++i;
+  while (i < ed.line.size() && !is_word_char(ed.line[i])) ++i;
+  move_to(ed, i);
+}
+
+void act_delete_to_end(Editor& ed) {
+  const std::size_t old_len = ed.line.size();
+  ed.line.resize(ed.index);
+  redraw(ed, ed.index, ed.index, old_len);
+}
+
+void act_erase(Editor& ed) {
+  const std::size_t s = ed.index, old_len = ed.line.size();
+  ed.line.clear();
+  ed.index = 0;
+  redraw(ed, s, 0, old_len);
+}
+
+void act_toggle_insert(Editor& ed) { ed.insert = !ed.insert; }
+
+void act_tab(Editor& ed) { insert_run(ed, std::string(8 - ed.index % 8, ' ')); }
+
+void act_function_key_row(Editor& ed) {
+  ScreenModel& m = ed.con.screen;
+  m.function_key_row = !m.function_key_row;
+  put_cells(ed.con, kFunctionKeyRow, 1,
+            m.function_key_row ? function_key_row_text() : std::string(kScreenCols, ' '));
+}
+
+void act_ctrl_c(Editor& ed) {
+  move_to(ed, ed.line.size());
+  ed.con.editing = false;
+  perform_break(ed.con.rt);
+}
+
+// ---- Key table -------------------------------------------------------------
+
+using Action = void (*)(Editor&);
+
+struct KeyEntry {
+  Action act = act_nothing;  // keys without an entry are ignored
+  bool ends_insert = false;
+  bool is_char = false;  // put into the pending run
+};
+
+struct KeyTable {
+  KeyEntry by_char[256];  // keys that give a character code
+  KeyEntry by_scan[256];  // keys that give none (character code 0)
+};
+
+constexpr KeyTable make_key_table() {
+  KeyTable t{};
+  const KeyEntry chr{act_nothing, false, true};
+  const KeyEntry bell{act_bell, false, false};
+  for (int c = 1; c < 256; ++c) t.by_char[c] = chr;
+  t.by_char[253] = KeyEntry{};  // "²": ignored
+  auto on_char = [&t](int c, Action a, bool ends) { t.by_char[c] = KeyEntry{a, ends, false}; };
+  on_char(13, act_enter, true);
+  on_char(8, act_backspace, false);
+  on_char(29, act_left, true);
+  on_char(28, act_right, true);
+  on_char(11, act_home, true);
+  on_char(14, act_end, true);
+  on_char(2, act_word_left, true);
+  on_char(6, act_word_right, true);
+  on_char(5, act_delete_to_end, true);
+  on_char(27, act_erase, true);
+  on_char(21, act_erase, true);
+  on_char(18, act_toggle_insert, false);
+  on_char(9, act_tab, false);
+  on_char(10, act_nothing, true);
+  on_char(20, act_function_key_row, false);
+  on_char(3, act_ctrl_c, false);
+  for (int c : {7, 12, 30, 31}) t.by_char[c] = bell;
+
+  auto on_scan = [&t](int s, Action a, bool ends) { t.by_scan[s] = KeyEntry{a, ends, false}; };
+  on_scan(scan::kDel, act_delete, false);
+  on_scan(scan::kLeft, act_left, true);
+  on_scan(scan::kRight, act_right, true);
+  on_scan(scan::kHome, act_home, true);
+  on_scan(scan::kEnd, act_end, true);
+  on_scan(scan::kCtrlLeft, act_word_left, true);
+  on_scan(scan::kCtrlRight, act_word_right, true);
+  on_scan(scan::kCtrlEnd, act_delete_to_end, true);
+  on_scan(scan::kIns, act_toggle_insert, false);
+  // F1..F12 do nothing; the other keys below ring the bell.
+  for (int s : {scan::kUp, scan::kDown, scan::kCtrlHome, scan::kCtrlPgDn, scan::kPgUp, scan::kPgDn,
+                scan::kTab, scan::kCtrl2, scan::kCtrlPgUp, scan::kShiftF11, scan::kShiftF12, scan::kCtrlF11,
+                scan::kCtrlF12, scan::kAltF11, scan::kAltF12})
+    t.by_scan[s] = bell;
+  for (int s = scan::kShiftF1; s <= scan::kAltF1 + 9; ++s) t.by_scan[s] = bell;  // Shift/Ctrl/Alt F1..F10
+  for (int s = scan::kAltQ; s <= scan::kAltQ + 9; ++s) t.by_scan[s] = bell;
+  for (int s = scan::kAltA; s <= scan::kAltA + 8; ++s) t.by_scan[s] = bell;
+  for (int s = scan::kAltZ; s <= scan::kAltZ + 6; ++s) t.by_scan[s] = bell;
+  for (int s = scan::kAlt1; s <= scan::kAltEquals; ++s) t.by_scan[s] = bell;
+  return t;
+}
+
+constexpr KeyTable kKeys = make_key_table();
+
+void handle_key(Editor& ed, const Key& key, bool from_keyboard) {
+  if (key.special != Key::Special::kNone) return;  // the watcher's keys
+  std::uint8_t ch = key.ch;
+  // With the enhanced keyboard services, 224 and 240 mark the grey keys:
+  // those act like the keypad ones, and the two characters cannot be typed.
+  if (from_keyboard && (ch == 0xE0 || ch == 0xF0)) ch = 0;
+  const KeyEntry& e = ch != 0 ? kKeys.by_char[ch] : kKeys.by_scan[key.scan];
+  if (e.is_char) {
+    add_char(ed, ch);
+    return;
+  }
+  flush_run(ed);
+  if (e.ends_insert) ed.insert = false;
+  e.act(ed);
+}
+
+// ---- Input -----------------------------------------------------------------
+
+// The next key from the keyboard, after putting the pending run into the line
+// when nothing else is waiting. Empty when there is no keyboard.
+std::optional<Key> next_key(Editor& ed) {
+  Console& con = ed.con;
+  Runtime& rt = con.rt;
+  Keyboard* kb = rt.host.keyboard;
+  if (!kb || !kb->present()) return std::nullopt;
+  for (;;) {
+    if (!kb->key_waiting()) {
+      // Nothing typed ahead: the run goes in, and the screen is shown with
+      // the cursor while the key is awaited.
+      flush_run(ed);
+      const CursorShape shape = ed.insert ? kInsertShape : kOverwriteShape;
+      show_cursor(con, shape.first, shape.last);
+      refresh_screen(con);
+      while (!kb->key_waiting()) {
+        poll_break(rt);
+        if (!kb->present()) return std::nullopt;
+        kb->wait_for_input(kKeyWaitMs);
+      }
+      hide_cursor(con);
+    }
+    if (std::optional<Key> k = kb->take_key()) return k;
+  }
+}
+
+// The next byte of a redirected standard input as a key. CR, LF and CR LF
+// each end one line: an LF right after a CR is skipped, even across calls.
+std::optional<Key> next_byte(Editor& ed) {
+  Console& con = ed.con;
+  Runtime& rt = con.rt;
+  poll_break(rt);
+  int b = rt.host.streams->read_stdin_byte();
+  if (con.skip_lf) {
+    con.skip_lf = false;
+    if (b == '\n') b = rt.host.streams->read_stdin_byte();
+  }
+  if (b < 0) return std::nullopt;
+  if (b == '\r') con.skip_lf = true;
+  if (b == '\n') b = '\r';
+  return Key{static_cast<std::uint8_t>(b), 0, Key::Special::kNone, false};
+}
+
+[[noreturn]] void end_of_input(Editor& ed) {
+  flush_run(ed);
+  move_to(ed, ed.line.size());
+  ed.con.editing = false;
+  raise_error(ed.con.rt, 62);
+}
+
+}  // namespace
+
+std::string function_key_row_text() {
+  std::string s;
+  for (int k = 1; k <= kScreenCols / kFunctionKeyWidth; ++k) {
+    const std::string number = std::to_string(k);
+    s += number;
+    s.append(kFunctionKeyWidth - number.size(), ' ');
+  }
+  return s;
+}
+
+std::string edit_line(Console& con) {
+  Runtime& rt = con.rt;
+  Editor ed(con);
+  ed.echo = !(rt.stdin_redirected && rt.stdout_redirected);
+  con.editing = true;
+  hide_cursor(con);
+  // Typing starts at column 1 of the next row, with the cursor visible there.
+  if (ed.echo && cursor(con).col == kPendingWrapColumn) {
+    write_char(con, ' ');
+    step_left(ed);
+  }
+  while (!ed.done) {
+    const bool from_keyboard = !rt.stdin_redirected;
+    std::optional<Key> key = from_keyboard ? next_key(ed) : next_byte(ed);
+    if (!key) end_of_input(ed);
+    handle_key(ed, *key, from_keyboard);
+  }
+  con.editing = false;
+  hide_cursor(con);
+  return std::move(ed.line);
+}
+
+}  // namespace teinvox

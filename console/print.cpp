@@ -1,0 +1,229 @@
+// print_item and the screen operations of the wizard, and the lower output
+// operations under them, routed to the screen model or to a standard output
+// that is not the console, with the printer echo.
+#include <string>
+#include <type_traits>
+
+#include "console/console.h"
+#include "console/number_text.h"
+#include "console/screen.h"
+#include "files/channel.h"
+#include "files/files.h"
+#include "runtime/break_keys.h"
+#include "runtime/run_state.h"
+
+namespace teinvox {
+namespace {
+
+constexpr int kPrinterLine = 80;
+constexpr std::uint8_t kBell = 7;
+constexpr std::string_view kCrLf = "\r\n";
+
+enum class Target : std::uint8_t { kScreen, kStream, kNowhere };
+
+// Outside editing, output follows standard output. The editor's echo is on
+// the screen, unless both standard streams are redirected: then it has none.
+Target target(const Console& con) {
+  const Runtime& rt = con.rt;
+  if (con.editing) return rt.stdin_redirected && rt.stdout_redirected ? Target::kNowhere : Target::kScreen;
+  return rt.stdout_redirected ? Target::kStream : Target::kScreen;
+}
+
+bool is_line_end(std::uint8_t b) { return b == '\r' || b == '\n'; }
+
+bool echoing(const Console& con) { return !con.editing && con.printer && printer_echo(con.rt); }
+
+void echo_bytes(Console& con, std::string_view bytes) {
+  for (char b : bytes) {
+    con.printer->write(std::string_view(&b, 1));
+    if (++con.printer_column == kPrinterLine) {
+      con.printer->write(kCrLf);
+      con.printer_column = 0;
+    }
+  }
+}
+
+void echo_line_end(Console& con) {
+  con.printer->write(kCrLf);
+  con.printer_column = 0;
+}
+
+// Bytes without line ends, to a standard output that is not the console.
+void stream_bytes(Console& con, std::string_view bytes) {
+  if (bytes.empty()) return;
+  write_stdout_text(con.rt, bytes);
+  con.stream_column += static_cast<int>(bytes.size());
+  if (echoing(con)) echo_bytes(con, bytes);
+}
+
+std::string item_text(const PrintItem& item) {
+  return std::visit(
+      [](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::string_view>) {
+          return std::string(v);
+        } else if constexpr (std::is_same_v<T, std::int16_t>) {
+          return std::string(format_integer(v).view()) + ' ';
+        } else {
+          return std::string(format_single(v).view()) + ' ';
+        }
+      },
+      item);
+}
+
+// An item that would run past the width moves whole to the next line, unless
+// it starts the line.
+bool needs_new_line(int column, std::size_t length, int width) {
+  return column > 1 && column + static_cast<int>(length) - 1 > width;
+}
+
+void print_on_channel(Console& con, std::int16_t channel, const std::string& text, bool end_line) {
+  FileServices& fs = con.fs;
+  select_channel(fs, channel);
+  const int width = channel_width(fs);
+  if (width != kNoLineLimit && needs_new_line(channel_column(fs), text.size(), width)) channel_end_line(fs);
+  for (unsigned char b : text) channel_put_byte(fs, b);
+  if (end_line) {
+    channel_end_line(fs);
+    end_print_statement(fs);
+  }
+}
+
+}  // namespace
+
+void write_char_on_screen(Console& con, std::uint8_t b) {
+  if (is_line_end(b)) {
+    new_line_on_screen(con);
+    return;
+  }
+  // The bell rings; the other control bytes are shown as their glyphs.
+  if (b == kBell) {
+    ring_bell(con);
+  } else {
+    model_put(con.screen, b);
+  }
+  if (echoing(con)) echo_bytes(con, std::string_view(reinterpret_cast<const char*>(&b), 1));
+}
+
+void new_line_on_screen(Console& con) {
+  model_new_line(con.screen);
+  if (echoing(con)) echo_line_end(con);
+}
+
+void write_char(Console& con, std::uint8_t b) {
+  switch (target(con)) {
+    case Target::kNowhere:
+      return;
+    case Target::kScreen:
+      write_char_on_screen(con, b);
+      return;
+    case Target::kStream:
+      if (is_line_end(b)) {
+        new_line(con);
+      } else {
+        stream_bytes(con, std::string_view(reinterpret_cast<const char*>(&b), 1));
+      }
+      return;
+  }
+}
+
+void write_text(Console& con, std::string_view text) {
+  if (target(con) != Target::kStream) {
+    for (unsigned char b : text) write_char(con, b);
+    return;
+  }
+  // On a stream the bytes between line ends go out in one write.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_line_end(static_cast<std::uint8_t>(text[i]))) continue;
+    stream_bytes(con, text.substr(start, i - start));
+    new_line(con);
+    start = i + 1;
+  }
+  stream_bytes(con, text.substr(start));
+}
+
+void new_line(Console& con) {
+  switch (target(con)) {
+    case Target::kNowhere:
+      return;
+    case Target::kScreen:
+      new_line_on_screen(con);
+      return;
+    case Target::kStream:
+      write_stdout_line_end(con.rt);
+      con.stream_column = 1;
+      if (echoing(con)) echo_line_end(con);
+      return;
+  }
+}
+
+void move_cursor(Console& con, int row, int col) {
+  con.screen.row = row;
+  con.screen.col = col;
+  con.screen.dirty = true;
+}
+
+ScreenPos cursor(const Console& con) { return {con.screen.row, con.screen.col}; }
+
+void put_cells(Console& con, int row, int col, std::string_view text) {
+  ScreenModel& m = con.screen;
+  for (unsigned char b : text) {
+    if (col > kScreenCols) break;
+    m.image.cells[row - 1][col - 1] = Cell{b, m.attr};
+    ++col;
+  }
+  m.dirty = true;
+}
+
+void show_cursor(Console& con, int first_line, int last_line) {
+  ScreenImage& im = con.screen.image;
+  if (im.cursor_visible && im.shape_first == first_line && im.shape_last == last_line) return;
+  im.cursor_visible = true;
+  im.shape_first = first_line;
+  im.shape_last = last_line;
+  con.screen.dirty = true;
+}
+
+void hide_cursor(Console& con) {
+  if (!con.screen.image.cursor_visible) return;
+  con.screen.image.cursor_visible = false;
+  con.screen.dirty = true;
+}
+
+void print_item(Console& con, std::int16_t channel, const PrintItem& item, bool end_line) {
+  const std::string text = item_text(item);
+  if (channel == 0) {
+    if (needs_new_line(output_column(con), text.size(), kScreenCols)) new_line(con);
+    write_text(con, text);
+    if (end_line) new_line(con);
+  } else {
+    print_on_channel(con, channel, text, end_line);
+  }
+  refresh_screen(con);
+}
+
+void clear_screen(Console& con) {
+  ScreenModel& m = con.screen;
+  for (int r = 1; r <= kWindowBottom; ++r) model_fill_row(m, r);
+  if (!m.function_key_row) model_fill_row(m, kFunctionKeyRow);
+  move_cursor(con, 1, 1);
+  refresh_screen(con);
+}
+
+void set_colour(Console& con, std::int16_t foreground) {
+  if (foreground < 0 || foreground > 31) raise_error(con.rt, 5);
+  ScreenModel& m = con.screen;
+  m.foreground = foreground;
+  m.attr = static_cast<std::uint8_t>((foreground >= 16 ? 128 : 0) + 16 * (m.background % 8) + foreground % 16);
+}
+
+void locate(Console& con, std::int16_t row, std::int16_t column) {
+  const bool row_ok = (row >= 1 && row <= kWindowBottom) ||
+                      (row == kFunctionKeyRow && !con.screen.function_key_row);
+  if (!row_ok || column < 1 || column > kScreenCols) raise_error(con.rt, 5);
+  move_cursor(con, row, column);
+  refresh_screen(con);
+}
+
+}  // namespace teinvox
