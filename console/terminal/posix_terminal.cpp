@@ -215,13 +215,15 @@ void PosixTerminal::give_back() {
 }
 
 void PosixTerminal::dispatch() {
-  for (const KeyInput& in : decoded_) {
+  // Taken out first: the watcher may discard the typed-ahead keys meanwhile.
+  std::vector<KeyInput> keys;
+  keys.swap(decoded_);
+  for (const KeyInput& in : keys) {
     if (in.refused)
       bell();
     else if (!watcher_ || watcher_->on_key(in.key))
       queue_.push_back(in.key);
   }
-  decoded_.clear();
 }
 
 // Reads every byte that has arrived and decodes it. False when the
