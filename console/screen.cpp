@@ -127,6 +127,8 @@ void register_console_hooks(Console& con) {
   Runtime& rt = con.rt;
   rt.hooks.console_startup.push_back([&con] { take_screen(con); });
   rt.hooks.line_end.push_back([&con] { line_end_bookkeeping(con); });
+  // However the run ends, editing mode ends with it.
+  rt.hooks.end_of_run.push_back([&con] { con.editing = false; });
   rt.hooks.console_give_back.push_back([&con] { give_back(con); });
   rt.console_text = [&con](std::string_view text) { console_text(con, text); };
   rt.refresh = [&con] { refresh_screen(con); };
