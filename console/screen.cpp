@@ -36,8 +36,7 @@ void take_screen(Console& con) {
 void give_back(Console& con) {
   Display* d = con.rt.host.display;
   show_cursor(con, con.screen.start_shape.first, con.screen.start_shape.last);
-  refresh_screen(con);
-  if (con.printer) con.printer->flush();
+  refresh_screen(con);  // also sends what the printer still holds
   if (d) d->give_back();
 }
 
