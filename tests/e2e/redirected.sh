@@ -2,7 +2,7 @@
 # Runs the real binary with standard input from an answers file and standard
 # output to a file, in a temporary directory, and compares bytes.
 set -uo pipefail
-bin=${1:?usage: redirected.sh path/to/teinvox}
+bin=$(realpath "${1:?usage: redirected.sh path/to/teinvox}")
 data=$(cd "$(dirname "$0")/data" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,7 +39,8 @@ for ends in lf crlf; do
 done
 
 # The transcript up to the colour questions, shared by the cases below.
-head_part=$(head -c "$(grep -abo 'Combien' "$data/typical.transcript" | head -1 | cut -d: -f1)" "$data/typical.transcript" | iconv -f cp850 -t utf-8 | tr -d '\r')
+head_part=$(head -c "$(grep -abo 'Combien' "$data/typical.transcript" | head -1 | cut -d: -f1)" "$data/typical.transcript" | iconv -f cp850 -t utf-8 | tr -d '\r'; echo x)
+head_part=${head_part%x}  # keep the trailing empty lines
 table="couleurs disponibles: rouge, bleu, vert, jaune, blanc, noir et violet
                         1     2     3      4      5     6        7
 "

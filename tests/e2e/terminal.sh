@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Runs the real binary in a real terminal (a tmux pane of 80 by 25), types
+# with send-keys and reads the screen back with capture-pane.
+set -uo pipefail
+bin=$(realpath "${1:?usage: terminal.sh path/to/teinvox}")
+command -v tmux >/dev/null || { echo "tmux is needed for this test"; exit 1; }
+work=$(mktemp -d)
+sock="teinvox-e2e-$$"
+tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
+cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+printf 'set -g status off\nset -g default-terminal xterm-256color\nset -g escape-time 0\n' >"$work/tmux.conf"
+failures=0
+fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
+
+# start NAME: a fresh directory and pane running the program; the pane's shell
+# notes the terminal settings before and after, the exit code and the pid.
+start() {
+  case=$1
+  tm kill-server 2>/dev/null
+  rm -rf "$work/$case" && mkdir -p "$work/$case"
+  dir="$work/$case"
+  tm new-session -d -x 80 -y 25 -s t \
+    "cd '$dir' && stty -g >stty.before; sh -c 'echo \$\$ >pid; exec \"$bin\"'; echo \$? >rc; stty -g >stty.after; exec sleep 600"
+}
+
+screen() { tm capture-pane -p -t t; }
+row() { screen | sed -n "${1}p"; }
+cursor() { tm display -p -t t '#{cursor_y} #{cursor_x}'; }  # 0-based row, column
+
+# wait_for TEXT: until the screen shows it (10 s at most).
+wait_for() {
+  for _ in $(seq 100); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
+  fail "screen never showed '$1'"; screen | sed 's/^/    | /'; return 1
+}
+wait_end() {
+  for _ in $(seq 100); do [[ -s "$dir/stty.after" ]] && return 0; sleep 0.1; done
+  fail "the program did not end"; screen | sed 's/^/    | /'; return 1
+}
+expect_row() {  # expect_row N TEXT
+  local got; got=$(row "$1")
+  [[ "$got" == "$2" ]] || fail "row $1 is '$got', expected '$2'"
+}
+expect_cursor() {  # expect_cursor ROW COL (1-based)
+  local got; got=$(cursor)
+  [[ "$got" == "$(($1 - 1)) $(($2 - 1))" ]] || fail "cursor at $got (0-based), expected row $1 column $2"
+}
+expect_rc() {
+  [[ "$(cat "$dir/rc" 2>/dev/null)" == "$1" ]] || fail "exit code '$(cat "$dir/rc" 2>/dev/null)', expected $1"
+}
+expect_stty_kept() {
+  cmp -s "$dir/stty.before" "$dir/stty.after" || fail "terminal settings changed: $(cat "$dir/stty.before") -> $(cat "$dir/stty.after")"
+}
+type_line() { tm send-keys -t t -l "$1"; tm send-keys -t t Enter; }
+
+question="Combien de couleurs dans votre palette ?"
+names="couleurs disponibles: rouge, bleu, vert, jaune, blanc, noir et violet"
+digits="                        1     2     3      4      5     6        7"
+
+# The typical run, with editing keys in the file name.
+start typical
+if wait_for "$question"; then
+  expect_row 1 "                          ***//Chromalvenstrix\\\\***"
+  expect_row 2 "                              Par Brenvaldorium"
+  tm capture-pane -p -e -t t | sed -n 2p | grep -q $'\e\\[32mPar Brenvaldorium' || fail "credit not in green: $(tm capture-pane -p -e -t t | sed -n 2p | od -c | head -3)"
+  expect_row 5 "Ceci est un assistant de création de palettes personnalisées."
+  expect_row 13 ""
+  expect_row 14 "$question"
+  expect_cursor 14 42
+  type_line 3
+  wait_for "$names"
+  expect_row 1 "$names"
+  expect_row 2 "$digits"
+  expect_row 4 "couleur n° 1 ?"
+  expect_cursor 4 16
+  type_line 4; wait_for "couleur n° 2 ?"
+  type_line 1; wait_for "couleur n° 3 ?"
+  type_line 6; wait_for "Source dans laquelle"
+  tm send-keys -t t -l fuu
+  tm send-keys -t t Home Right IC
+  tm send-keys -t t -l e
+  tm send-keys -t t End BSpace Enter
+  wait_end
+  expect_row 6 "couleur n° 3 ? 6"
+  expect_row 7 ""
+  expect_row 8 "Source dans laquelle sera sauvée votre palette ? feu"
+  expect_row 9 "création de la source..."
+  expect_row 10 ""
+  expect_row 11 "votre source a été enregistrée dans feu.bas"
+  expect_cursor 12 1
+  expect_rc 0
+  expect_stty_kept
+  [[ -f "$dir/FEU.BAS" ]] || fail "no FEU.BAS (files: $(ls "$dir"))"
+  cmp -s "$dir/FEU.BAS" "$(dirname "$0")/data/FEU.BAS" || fail "FEU.BAS differs"
+fi
+
+# A refused count: the message, then the question again on the next row.
+start refused
+if wait_for "$question"; then
+  type_line 1
+  wait_for "entre 2 et 254"
+  expect_row 14 "$question 1"
+  expect_row 15 "entre 2 et 254 couleurs"
+  expect_row 16 "$question"
+  expect_cursor 16 42
+  type_line abc
+  wait_for "Recommencer"
+  expect_row 17 ""
+  expect_row 18 "Recommencer depuis le début"
+  expect_row 19 "$question"
+fi
+
+# Ctrl-C while typing the count: *Rupture* after the typed text, the key wait
+# on the next rows, a key ends the run with code 0 and the settings kept.
+start ctrl_c
+if wait_for "$question"; then
+  tm send-keys -t t -l 12
+  tm send-keys -t t C-c
+  wait_for "Appuyez sur une touche"
+  expect_row 14 "$question 12*Rupture*"
+  expect_row 15 "Appuyez sur une touche pour retourner au système"
+  # keys typed before the prompt's short pause is over are discarded
+  sleep 0.3
+  [[ -s "$dir/rc" ]] && fail "the run ended before a key"
+  tm send-keys -t t -l x
+  wait_end
+  expect_rc 0
+  expect_stty_kept
+fi
+
+# SIGINT is Ctrl+Break: the same end.
+start sigint
+if wait_for "$question"; then
+  kill -INT "$(cat "$dir/pid")"
+  wait_for "Appuyez sur une touche"
+  expect_row 14 "$question *Rupture*"
+  expect_row 15 "Appuyez sur une touche pour retourner au système"
+  sleep 0.3
+  tm send-keys -t t -l x
+  wait_end
+  expect_rc 0
+  expect_stty_kept
+fi
+
+# SIGTERM ends the run at once, without the key wait: 128 + 15.
+start sigterm
+if wait_for "$question"; then
+  tm send-keys -t t -l 7
+  sleep 0.2
+  kill -TERM "$(cat "$dir/pid")"
+  wait_end
+  expect_rc 143
+  expect_stty_kept
+fi
+
+if ((failures)); then echo "$failures failure(s)"; exit 1; fi
+echo "all terminal cases pass"
