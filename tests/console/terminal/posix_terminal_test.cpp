@@ -299,6 +299,9 @@ TEST_F(PosixTerminalTest, StopHandsTheTerminalBackAndContinueTakesItAgain) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // A group of its own under this process: the kernel discards a stop
+    // signal sent to an orphaned group, as under CI without a terminal.
+    setpgid(0, 0);
     PosixTerminal t(pty_.slave());
     raise(SIGTSTP);
     // Continued: raw again.
