@@ -335,6 +335,8 @@ std::optional<Key> next_byte(Editor& ed) {
   Console& con = ed.con;
   Runtime& rt = con.rt;
   poll_break(rt);
+  // The read may wait (a pipe): the screen is shown as it stands first.
+  refresh_screen(con);
   int b = rt.host.streams->read_stdin_byte();
   if (con.skip_lf) {
     con.skip_lf = false;

@@ -158,6 +158,31 @@ TEST(ReadInputRedirection, RedirectedInConsoleOut) {
   EXPECT_EQ(rig.fh.display.dump(), rig.dump());
 }
 
+// A redirected input may be a pipe that is slow to deliver: what the screen
+// should show (the prompt, a redo) is on the display before each byte is read.
+TEST(ReadInputRedirection, TheDisplayIsUpToDateBeforeEachRead) {
+  struct SpyStreams : Streams {
+    FakeStreams& real;
+    FakeDisplay& display;
+    std::vector<std::string> shown;  // the display at each read
+    SpyStreams(FakeStreams& r, FakeDisplay& d) : real(r), display(d) {}
+    bool stdin_is_console() const override { return real.stdin_is_console(); }
+    bool stdout_is_console() const override { return real.stdout_is_console(); }
+    void write_stdout(std::string_view b) override { real.write_stdout(b); }
+    int read_stdin_byte() override {
+      shown.push_back(display.dump());
+      return real.read_stdin_byte();
+    }
+  };
+  Rig rig({.stdin_redirected = true, .input = "x\n3\n"});
+  SpyStreams spy(rig.fh.streams, rig.fh.display);
+  rig.rt.host.streams = &spy;
+  EXPECT_EQ(ask_count(rig), 3);
+  ASSERT_EQ(spy.shown.size(), 4u);
+  EXPECT_EQ(spy.shown[0], trimmed(kAskCount) + "\n");
+  EXPECT_EQ(spy.shown[2], kAskCount + "x\n\n" + kRedo + "\n" + trimmed(kAskCount) + "\n");
+}
+
 TEST(ReadInputRedirection, RedirectedInRedirectedOut) {
   Rig rig({.stdin_redirected = true, .stdout_redirected = true, .input = "abc\n3\n"});
   locate(rig.con, 5, 7);
