@@ -14,10 +14,11 @@ namespace {
 constexpr std::string_view kQuestionMark = "? ";
 
 // The line end after the answer. When only standard output is redirected,
-// it goes there, and a second one moves the screen cursor.
+// it goes there, and a second one moves the screen cursor; that one is
+// bookkeeping of the screen alone, so the printer echo does not get it.
 void end_answer_line(Console& con) {
   new_line(con);
-  if (con.rt.stdout_redirected && !con.rt.stdin_redirected) new_line_on_screen(con);
+  if (con.rt.stdout_redirected && !con.rt.stdin_redirected) model_new_line(con.screen);
 }
 
 // Asks until an answer converts to exactly one value of the kind, ending at

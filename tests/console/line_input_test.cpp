@@ -251,17 +251,41 @@ TEST(ReadInputRedirection, EndOfInputBeforeEnterIsError62) {
 }
 
 TEST(ReadInput, PrinterEchoTakesPromptAndAnswerOnce) {
-  Rig rig;
-  rig.rt.brk.printer_echo = true;
-  rig.type("ab");
-  rig.key(key_scan(0x4B));  // Left: typing and moves are not echoed
-  rig.type("3\r");
-  std::string got;
-  read_input(rig.con, kAskName, kNoQuestionMark, got);
-  EXPECT_EQ(got, "a3");
-  EXPECT_EQ(rig.printer->sent, kAskName + "a3\r\n");
-  EXPECT_EQ(rig.dump(), kAskName + "a3\n");
-  EXPECT_EQ(rig.at(), (ScreenPos{2, 1}));
+  {
+    Rig rig;
+    rig.rt.brk.printer_echo = true;
+    rig.type("ab");
+    rig.key(key_scan(0x4B));  // Left: typing and moves are not echoed
+    rig.type("3\r");
+    std::string got;
+    read_input(rig.con, kAskName, kNoQuestionMark, got);
+    EXPECT_EQ(got, "a3");
+    EXPECT_EQ(rig.printer->sent, kAskName + "a3\r\n");
+    EXPECT_EQ(rig.dump(), kAskName + "a3\n");
+    EXPECT_EQ(rig.at(), (ScreenPos{2, 1}));
+  }
+  // With a redirection the printer still gets the prompt, the answer and one
+  // line end: the screen's own line end is not printed.
+  const RigOptions redirected[] = {
+      {.stdout_redirected = true},
+      {.stdin_redirected = true, .input = "ab\x1D" "3\r"},
+      {.stdin_redirected = true, .stdout_redirected = true, .input = "ab\x1D" "3\r"},
+  };
+  for (const RigOptions& o : redirected) {
+    Rig rig(o);
+    rig.rt.brk.printer_echo = true;
+    if (!o.stdin_redirected) {
+      rig.type("ab");
+      rig.key(key_scan(0x4B));
+      rig.type("3\r");
+    }
+    std::string got;
+    read_input(rig.con, kAskName, kNoQuestionMark, got);
+    refresh_screen(rig.con);
+    EXPECT_EQ(got, "a3");
+    EXPECT_EQ(rig.printer->sent, kAskName + "a3\r\n")
+        << "in " << o.stdin_redirected << " out " << o.stdout_redirected << ": " << hex(rig.printer->sent);
+  }
 }
 
 }  // namespace
