@@ -149,13 +149,13 @@ void wait_key_before_exit(Runtime& rt) {
       return;
     }
     if (!kb->present()) return;
-    // Only a key that gives a code ends the wait: not a modifier or lock key
-    // alone, nor a watcher key that was passed on.
+    // Any key that reaches the keyboard ends the wait (Ctrl+Print Screen
+    // among them); Shift, Ctrl, Alt or a lock key alone give no key code.
     bool taken = false;
     while (kb->key_waiting()) {
       std::optional<Key> k = kb->take_key();
       if (!k) break;
-      if (k->special == Key::Special::kNone) {
+      if (k->special != Key::Special::kModifierOnly && k->special != Key::Special::kLockKey) {
         taken = true;
         break;
       }

@@ -94,6 +94,21 @@ TEST_F(RunFixture, KeyWaitDiscardsTypeaheadAndIgnoresBreakPauseAndModifierKeys) 
   EXPECT_EQ(fh.streams.out, "\r\n" + kKeyWait + "\r\n");
 }
 
+TEST_F(RunFixture, KeyWaitEndsOnAKeyTheWatcherPassesOn) {
+  // Ctrl+Print Screen switches the echo and still reaches the keyboard, so it
+  // is the key awaited; so is Ctrl+Alt+Break, which the watcher leaves alone.
+  for (Key k : {special_key(Key::Special::kCtrlPrtSc), special_key(Key::Special::kCtrlBreak, true)}) {
+    FakeHost host;
+    Runtime run;
+    run.host = host.host();
+    install_break_keys(run);
+    host.keyboard.feed({k});
+    host.keyboard.feed_text("z");
+    wait_key_before_exit(run);
+    EXPECT_EQ(host.keyboard.batches_left(), 1u) << static_cast<int>(k.special);
+  }
+}
+
 TEST_F(RunFixture, BreakWritesRuptureAtTheCursorThenTheKeyWait) {
   attach_console();
   screen = "12";  // typed so far
