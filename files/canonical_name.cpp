@@ -79,11 +79,13 @@ CanonicalName canonical_name(std::string_view typed, std::optional<std::string_v
   for (char ch : typed) {
     unsigned char c = static_cast<unsigned char>(ch);
     if (is_separator(c)) {
+      // The separator is stored first, also after a dot component, which
+      // then goes together with it.
+      if (!store(ch)) return invalid;
       if (dots > 0) {
         if (!resolve_dots()) return invalid;
         continue;
       }
-      if (!store(ch)) return invalid;
       next_component();
     } else if (dots > 0) {
       if (c != '.' || dots == 2) return invalid;

@@ -99,6 +99,12 @@ TEST(CanonicalName, HoldsAtMost129Characters) {
   EXPECT_EQ(at_limit.error, 0);
   EXPECT_EQ(at_limit.name.size(), 129u);
   EXPECT_EQ(canonical_name(dirs + "abcde", "WORK").error, 64);
+  // The separator that ends a dot component is stored before the component
+  // goes: at 129 characters with the dots, it is one too many.
+  EXPECT_EQ(canonical_name(dirs + "a\\..", "WORK").error, 0);
+  EXPECT_EQ(canonical_name(dirs + "a\\..\\x", "WORK").error, 64);
+  EXPECT_EQ(canonical_name(dirs + "ab\\.\\x", "WORK").error, 64);
+  EXPECT_EQ(canonical_name(dirs + "a\\.\\x", "WORK").error, 0);
   // The current directory counts too.
   EXPECT_EQ(canonical_name("a", std::string(127, 'D')).error, 64);
   EXPECT_EQ(canonical_name("\\a", std::string(127, 'D')).error, 0);
