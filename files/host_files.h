@@ -42,7 +42,8 @@ using FileHandle = int;
 // (57): the error on a character device instead of a disk file. A character
 // device that is the console's output may take one byte fewer than given.
 // *: through device_failure_error (EIO: other failure at open, write fault
-// at write and close; ENXIO, ENODEV: the unit does not exist).
+// at write and close; ENXIO, ENODEV: the unit does not exist, as for a named
+// pipe that no one reads).
 // While writing, SIGXFSZ is ignored by the run-time, so a file-size limit
 // comes back as EFBIG (or as a short write) instead of ending the process.
 enum class HostRefusal : std::uint8_t {

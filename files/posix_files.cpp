@@ -44,10 +44,20 @@ namespace {
 
 OpenResult open_with(const std::string& path, int flags) {
   // O_NOCTTY: a terminal reached through a file name must not become the
-  // process's controlling terminal.
+  // process's controlling terminal. O_NONBLOCK: a named pipe without a
+  // reader is refused (ENXIO) instead of holding the open for ever; the
+  // handle blocks again for its writes.
   for (;;) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) return {fd, HostRefusal::kNone};
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd >= 0) {
+      const int fl = ::fcntl(fd, F_GETFL);
+      if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+        const int err = errno;
+        ::close(fd);
+        return {-1, refusal_from_errno(err)};
+      }
+      return {fd, HostRefusal::kNone};
+    }
     if (errno != EINTR) return {-1, refusal_from_errno(errno)};
   }
 }

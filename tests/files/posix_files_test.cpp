@@ -175,6 +175,28 @@ TEST_F(HostFilesTest, NamesThatReachCharacterDevices) {
   EXPECT_FALSE(fs.channels[2]);
 }
 
+TEST_F(HostFilesTest, NamedPipeWithoutReaderIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((dir_ + "/FIFO.BAS").c_str(), 0644), 0);
+  // An open that waited for a reader would hang the run for good.
+  int got = in_child([&] {
+    ::alarm(5);
+    return static_cast<int>(open_error("fifo.bas"));
+  });
+  EXPECT_EQ(got, 68);
+
+  int reader = ::open((dir_ + "/FIFO.BAS").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  open_for_output(fs, "fifo.bas", 1);
+  EXPECT_EQ(fs.channels[1]->kind, ChannelKind::kCharDevice);
+  EXPECT_EQ(::fcntl(fs.channels[1]->handle, F_GETFL) & O_NONBLOCK, 0) << "writes must wait, not fail";
+  print_line(fs, "10 print");
+  close_channel(fs, 1);
+  char buf[32];
+  ssize_t k = ::read(reader, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, k > 0 ? static_cast<std::size_t>(k) : 0), "10 print\r\n");
+  ::close(reader);
+}
+
 TEST_F(HostFilesTest, TerminalGetsRawOutputWhileOpen) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
