@@ -16,6 +16,7 @@ namespace {
 std::atomic<bool> g_redraw{false};                      // resize, or back from a stop
 std::atomic<std::atomic<bool>*> g_input_flag{nullptr};  // SIGIO: input arrived
 std::atomic<int> g_raw_fd{-1};                          // the terminal in raw mode
+std::atomic<bool> g_raw_on{false};  // raw mode is set (not handed back at a stop)
 // Written before g_raw_fd is published; read by the stop and continue handlers.
 termios g_cooked{}, g_raw{};
 
@@ -25,18 +26,56 @@ static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 
 constexpr char kGiveBackBytes[] = "\x1b[0m\x1b[?25h\x1b[0 q";
 
+// SIGTTOU held off: a process that its shell has just put in the background
+// still hands the terminal back, instead of being stopped half-way (and
+// stopped again after fg). Only calls that are async-signal-safe.
+class TtouHeld {
+ public:
+  TtouHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~TtouHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  TtouHeld(const TtouHeld&) = delete;
+  TtouHeld& operator=(const TtouHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// The process's group is not known to be in the background (a terminal that
+// is not the controlling one has no foreground group).
+bool not_in_background(int fd) {
+  pid_t owner = ::tcgetpgrp(fd);
+  return owner < 0 || owner == ::getpgrp();
+}
+
 void on_winch(int) { g_redraw.store(true); }
 
 void on_io(int) {
   if (std::atomic<bool>* flag = g_input_flag.load()) flag->store(true);
 }
 
+// Continued in the foreground: raw mode again, and the next refresh redraws
+// everything (the shell may have changed the modes and the screen). In the
+// background (bg) the terminal is the shell's: it is taken at the next fg,
+// which continues the process again.
+void take_terminal_again(int fd) {
+  if (fd < 0 || !not_in_background(fd)) return;
+  ::tcsetattr(fd, TCSANOW, &g_raw);
+  g_raw_on.store(true);
+  g_redraw.store(true);
+}
+
 // A stop request (kill -TSTP): hand the terminal back, stop, and take it
-// again in raw mode when continued; the next refresh redraws everything.
+// again when continued.
 void on_tstp(int) {
   int saved_errno = errno;
   int fd = g_raw_fd.load();
-  if (fd >= 0) {
+  if (fd >= 0 && g_raw_on.exchange(false)) {
+    TtouHeld held;
     ssize_t ignored = ::write(fd, kGiveBackBytes, sizeof kGiveBackBytes - 1);
     (void)ignored;
     ::tcsetattr(fd, TCSANOW, &g_cooked);
@@ -51,22 +90,14 @@ void on_tstp(int) {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(SIGTSTP);  // stopped here until SIGCONT
   ::sigaction(SIGTSTP, &mine, nullptr);
-  if (fd >= 0) {
-    ::tcsetattr(fd, TCSANOW, &g_raw);
-    g_redraw.store(true);
-  }
+  take_terminal_again(g_raw_fd.load());
   errno = saved_errno;
 }
 
-// Continued after any stop (also SIGSTOP, which cannot be caught): the shell
-// may have changed the modes and the screen.
+// Continued after any stop (also SIGSTOP, which cannot be caught).
 void on_cont(int) {
   int saved_errno = errno;
-  int fd = g_raw_fd.load();
-  if (fd >= 0) {
-    ::tcsetattr(fd, TCSANOW, &g_raw);
-    g_redraw.store(true);
-  }
+  take_terminal_again(g_raw_fd.load());
   errno = saved_errno;
 }
 
@@ -119,6 +150,7 @@ PosixTerminal::PosixTerminal(int fd, bool owns_fd) {
     install(SIGTSTP, on_tstp, &old_tstp_);
     tstp_caught_ = true;
   }
+  g_raw_on.store(true);
   g_raw_fd.store(fd_);
 }
 
@@ -164,6 +196,16 @@ void PosixTerminal::hang_up() {
   }
 }
 
+void PosixTerminal::terminal_gone() {
+  if (fd_ < 0 || gone_) return;
+  // A hung-up terminal refuses its modes and polls as hung up.
+  termios modes{};
+  pollfd p{fd_, POLLOUT, 0};
+  bool hung_up = ::tcgetattr(fd_, &modes) != 0 ||
+                 (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)));
+  if (hung_up) gone_ = true;
+}
+
 void PosixTerminal::redraw_if_resized() {
   if (!can_write() || !g_redraw.exchange(false)) return;
   renderer_.invalidate();
@@ -197,6 +239,7 @@ void PosixTerminal::bell() {
 
 void PosixTerminal::give_back() {
   if (fd_ < 0 || given_back_) return;
+  TtouHeld held;  // an end in the background must not stop the process
   if (!gone_) {
     out_.clear();
     renderer_.give_back(out_);
@@ -206,12 +249,14 @@ void PosixTerminal::give_back() {
   bell_pending_ = false;
   given_back_ = true;
   int mine = fd_;
-  g_raw_fd.compare_exchange_strong(mine, -1);
+  // Still raw, unless handed back at a stop and not taken again since (the
+  // run then ends in the background, on a terminal that is the shell's).
+  bool raw = g_raw_fd.compare_exchange_strong(mine, -1) ? g_raw_on.exchange(false) : true;
   stop_input_signal();
   ::sigaction(SIGWINCH, &old_winch_, nullptr);
   ::sigaction(SIGCONT, &old_cont_, nullptr);
   if (tstp_caught_) ::sigaction(SIGTSTP, &old_tstp_, nullptr);
-  ::tcsetattr(fd_, TCSANOW, &cooked_);
+  if (raw) ::tcsetattr(fd_, TCSANOW, &cooked_);
 }
 
 void PosixTerminal::dispatch() {

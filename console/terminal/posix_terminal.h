@@ -40,7 +40,9 @@ class PosixTerminal : public Display, public Keyboard {
   void refresh(const ScreenImage& image) override;
   void bell() override;
   void give_back() override;
-  void terminal_gone() override { gone_ = true; }
+  // A hang-up signal: the terminal is taken as gone only when it has hung up
+  // (kill -HUP with the terminal still there leaves it to be given back).
+  void terminal_gone() override;
 
   void set_watcher(KeyWatcher* watcher) override { watcher_ = watcher; }
   bool key_waiting() override;

@@ -36,7 +36,8 @@ class Pty {
   Pty() {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    name_ = ptsname(master_);
+    slave_ = open(name_.c_str(), O_RDWR | O_NOCTTY);
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
@@ -48,6 +49,7 @@ class Pty {
   }
   bool ok() const { return master_ >= 0 && slave_ >= 0; }
   int slave() const { return slave_; }
+  const std::string& name() const { return name_; }
   void close_master() {
     if (master_ >= 0) close(master_);
     master_ = -1;
@@ -73,6 +75,7 @@ class Pty {
 
  private:
   int master_ = -1, slave_ = -1;
+  std::string name_;
 };
 
 bool same_modes(const termios& a, const termios& b) {
@@ -294,6 +297,37 @@ TEST_F(PosixTerminalTest, HangUpEndsLikeSighupAndStopsWriting) {
   sigaction(SIGHUP, &old, nullptr);
 }
 
+// kill -HUP while the terminal is still there (the cursor hidden between two
+// statements): the terminal must still get its cursor and colours back.
+TEST_F(PosixTerminalTest, HangUpSignalWithTheTerminalStillThereGivesItBack) {
+  PosixTerminal t(pty_.slave());
+  ScreenImage img;
+  img.cells[0][0] = Cell{'a', 2};
+  t.refresh(img);
+  pty_.shown();
+  t.terminal_gone();
+  img.cells[0][1] = Cell{'b', 2};
+  t.refresh(img);
+  std::string drawn = pty_.shown();
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back(), 'b') << hex(drawn);
+  t.give_back();
+  std::string back = pty_.shown();
+  EXPECT_NE(back.find("\x1b[0m\x1b[?25h"), std::string::npos) << hex(back);
+
+  // Hung up for real: nothing more is written.
+  PosixTerminal gone(pty_.slave());
+  gone.refresh(img);
+  pty_.shown();
+  std::size_t writes = gone.write_calls();
+  pty_.close_master();
+  gone.terminal_gone();
+  img.cells[0][2] = Cell{'c', 2};
+  gone.refresh(img);
+  gone.give_back();
+  EXPECT_EQ(gone.write_calls(), writes);
+}
+
 TEST_F(PosixTerminalTest, StopHandsTheTerminalBackAndContinueTakesItAgain) {
   termios before = pty_.modes();
   pid_t child = fork();
@@ -317,6 +351,92 @@ TEST_F(PosixTerminalTest, StopHandsTheTerminalBackAndContinueTakesItAgain) {
   kill(child, SIGCONT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Plays a job-control shell in a session of its own whose controlling
+// terminal is the pty; the program runs in a process group of its own. The
+// shell takes the terminal back before the stop arrives (as a shell may when
+// another process of the job stopped first), continues the program in the
+// background (bg), then in the foreground (fg). Returns the failed step.
+int play_shell(const std::string& tty) {
+  if (setsid() < 0) return 10;
+  int fd = open(tty.c_str(), O_RDWR);
+  if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0) return 11;
+  termios cooked{};
+  tcgetattr(fd, &cooked);
+  int go[2], ready[2];
+  if (pipe(go) != 0 || pipe(ready) != 0) return 12;
+  pid_t prog = fork();
+  if (prog < 0) return 13;
+  if (prog == 0) {
+    setpgid(0, 0);
+    char c;
+    if (read(go[0], &c, 1) != 1) _exit(1);
+    PosixTerminal t(fd);
+    if (write(ready[1], "r", 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  signal(SIGTTOU, SIG_IGN);  // the shell moves the terminal between groups
+  setpgid(prog, prog);
+  tcsetpgrp(fd, prog);
+  char c;
+  if (write(go[1], "g", 1) != 1 || read(ready[0], &c, 1) != 1) return 14;
+  auto raw_now = [fd] {
+    termios t{};
+    tcgetattr(fd, &t);
+    return (t.c_lflag & ICANON) == 0;
+  };
+  auto stopped = [prog](int& sig) {
+    int st = 0;
+    if (waitpid(prog, &st, WNOHANG | WUNTRACED) != prog || !WIFSTOPPED(st)) return false;
+    sig = WSTOPSIG(st);
+    return true;
+  };
+  int result = 0, sig = 0;
+  auto wait_until = [](auto cond) {
+    for (int i = 0; i < 200; ++i) {
+      if (cond()) return true;
+      usleep(10000);
+    }
+    return false;
+  };
+  tcsetpgrp(fd, getpgrp());
+  kill(prog, SIGTSTP);
+  if (!wait_until([&] { return stopped(sig); }) || sig != SIGTSTP) {
+    result = 1;  // stopped half-way, by SIGTTOU, with the terminal still raw
+  } else {
+    termios now{};
+    tcgetattr(fd, &now);
+    if (!same_modes(now, cooked)) result = 2;
+  }
+  if (result == 0) {
+    kill(prog, SIGCONT);  // bg: the terminal stays the shell's
+    usleep(50000);
+    if (raw_now()) result = 3;
+  }
+  if (result == 0) {
+    tcsetpgrp(fd, prog);  // fg
+    kill(prog, SIGCONT);
+    if (!wait_until(raw_now)) result = 4;
+    else if (stopped(sig)) result = 5;
+  }
+  kill(prog, SIGKILL);
+  waitpid(prog, nullptr, 0);
+  tcsetattr(fd, TCSANOW, &cooked);
+  return result;
+}
+
+TEST_F(PosixTerminalTest, StopWithTheTerminalAlreadyTakenBackIsNotLost) {
+  pid_t shell = fork();
+  ASSERT_GE(shell, 0);
+  if (shell == 0) _exit(play_shell(pty_.name()));
+  int status = 0;
+  ASSERT_EQ(waitpid(shell, &status, 0), shell);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 1: not stopped by the stop request itself; 2: modes not handed back;
+  // 3: raw mode taken in the background; 4: not raw again in the
+  // foreground; 5: stopped again after fg.
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
