@@ -3,6 +3,7 @@
 
 #include <termios.h>
 
+#include <functional>
 #include <map>
 
 #include "files/host_files.h"
@@ -22,6 +23,11 @@ class PosixFiles : public HostFiles {
   HostRefusal set_raw(FileHandle handle) override;
   std::optional<std::string> current_directory() override;
   HostRefusal list_directory(const std::string& dir, std::vector<std::string>& names) override;
+
+  // Called when a write or a cut is interrupted by a signal, before it is
+  // retried: the process entry sets it to poll_break, so that the break or
+  // SIGTERM ends a run whose device has stopped taking bytes.
+  std::function<void()> on_interrupt;
 
  private:
   // Terminal settings found before set_raw, put back at the close.

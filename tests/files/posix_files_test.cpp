@@ -197,6 +197,28 @@ TEST_F(HostFilesTest, NamedPipeWithoutReaderIsRefusedAtOnce) {
   ::close(reader);
 }
 
+TEST_F(HostFilesTest, SignalReachesTheRunWhileADeviceHoldsAWrite) {
+  ASSERT_EQ(::mkfifo((dir_ + "/FIFO.BAS").c_str(), 0644), 0);
+  int got = in_child([&] {
+    // A reader that never reads: the pipe fills and the write waits.
+    int reader = ::open((dir_ + "/FIFO.BAS").c_str(), O_RDONLY | O_NONBLOCK);
+    if (reader < 0) return 103;
+    struct sigaction sa {};
+    sa.sa_handler = [](int) {
+      static int alarms = 0;
+      if (++alarms == 4) ::_exit(104);  // the write went on waiting
+      ::alarm(1);
+    };
+    ::sigaction(SIGALRM, &sa, nullptr);  // no SA_RESTART: the write returns EINTR
+    files.on_interrupt = [] { ::_exit(7); };
+    open_for_output(fs, "fifo.bas", 1);
+    ::alarm(1);
+    const std::string block(4096, 'x');
+    for (;;) print_bytes(fs, block);
+  });
+  EXPECT_EQ(got, 7);
+}
+
 TEST_F(HostFilesTest, TerminalGetsRawOutputWhileOpen) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
