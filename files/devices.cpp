@@ -75,6 +75,11 @@ DeviceKind console_kind() {
   };
   k.column = [](const FileServices&, const Channel& ch) { return ch.column + 1; };
   k.width = [](const FileServices&, const Channel&) { return int{kNoLineLimit}; };
+  // On the terminal the bytes went to the screen model: shown by the end of
+  // the statement at the latest.
+  k.end_statement = [](FileServices& fs, Channel&) {
+    if (fs.rt.refresh) fs.rt.refresh();
+  };
   return k;
 }
 

@@ -78,10 +78,13 @@ TEST_F(FilesTest, ConsWritesStandardOutputWithoutFF) {
   EXPECT_EQ(channel_width(fs), 255);
   for (unsigned char b : std::string("a\xFF" "b")) channel_put_byte(fs, b);
   EXPECT_EQ(host.streams.out, "ab") << "each byte goes out at once";
+  int refreshes = 0;
+  rt.refresh = [&] { ++refreshes; };
   EXPECT_EQ(channel_column(fs), 3);
   channel_end_line(fs);
   EXPECT_EQ(channel_column(fs), 1);
   end_print_statement(fs);
+  EXPECT_EQ(refreshes, 1) << "what reached the screen model is shown at the statement end";
   print_line("10 screen 13");
   close_channel(fs, 1);
   EXPECT_EQ(host.streams.out, "ab\r\n10 screen 13\r\n") << hex(host.streams.out);
