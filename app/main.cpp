@@ -30,6 +30,8 @@ int main() {
   describe_wizard_module(rt);
 
   PosixFiles host_files;
+  // A signal can end a run whose device stopped taking bytes.
+  host_files.on_interrupt = [&rt] { poll_break(rt); };
   FileServices fs(rt, host_files);
   register_device_kinds(fs);  // the device kinds exist before the entry runs
 

@@ -15,8 +15,9 @@ Cell& cell_at(ScreenModel& m, int row, int col) { return m.image.cells[row - 1][
 // text, the key-wait prompt): always on the screen, never inside editing.
 void console_text(Console& con, std::string_view text) {
   con.editing = false;
+  // No refresh here: the callers refresh once their statement has ended
+  // (after the report, the break text, the key-wait prompt, a CONS line).
   for (unsigned char b : text) write_char_on_screen(con, b);
-  refresh_screen(con);
 }
 
 void take_screen(Console& con) {
