@@ -142,6 +142,9 @@ PosixTerminal::PosixTerminal(int fd, bool owns_fd) {
   g_raw = raw_;
   ::tcsetattr(fd_, TCSANOW, &raw_);
   g_redraw.store(false);
+  // Published before the handlers that read them are installed.
+  g_raw_on.store(true);
+  g_raw_fd.store(fd_);
   install(SIGWINCH, on_winch, &old_winch_);
   install(SIGCONT, on_cont, &old_cont_);
   struct sigaction current {};
@@ -150,8 +153,6 @@ PosixTerminal::PosixTerminal(int fd, bool owns_fd) {
     install(SIGTSTP, on_tstp, &old_tstp_);
     tstp_caught_ = true;
   }
-  g_raw_on.store(true);
-  g_raw_fd.store(fd_);
 }
 
 PosixTerminal::~PosixTerminal() {
