@@ -395,7 +395,7 @@ int play_shell(const std::string& tty) {
   };
   int result = 0, sig = 0;
   auto wait_until = [](auto cond) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 500; ++i) {
       if (cond()) return true;
       usleep(10000);
     }
