@@ -22,16 +22,18 @@ void console_text(Console& con, std::string_view text) {
 
 void take_screen(Console& con) {
   Runtime& rt = con.rt;
-  Display* d = rt.host.display;
-  if (d && d->present()) {
-    const auto [rows, cols] = d->size();
-    if (cols < kScreenCols || rows < kWindowBottom) raise_error(rt, 0x9801);
-  }
   // A terminal's contents cannot be read back: the model starts blank, with
   // the cursor at the top left, in colour 7, and the cursor shape of a
   // colour adapter, which the give-back shows again.
   con.screen = ScreenModel{};
   con.stream_column = 1;
+  // Refused after the model is set up, so that the refusal is shown through
+  // it (clipped to the small terminal).
+  Display* d = rt.host.display;
+  if (d && d->present()) {
+    const auto [rows, cols] = d->size();
+    if (cols < kScreenCols || rows < kWindowBottom) raise_error(rt, 0x9801);
+  }
 }
 
 void give_back(Console& con) {

@@ -251,10 +251,16 @@ void start_program(Runtime& rt) {
   rt.stdin_redirected = !rt.host.streams->stdin_is_console();
   rt.stdout_redirected = !rt.host.streams->stdout_is_console();
 
+  // A console start-up hook that refuses (raise_error, e.g. a terminal too
+  // small) leaves its screen model sound, so the refusal is shown through it;
+  // any other failure leaves the model untrusted.
+  bool console_refused = false;
   bool console_failed = false;
   rt.in_console_startup = true;
   try {
     run_hooks(rt.hooks.console_startup);
+  } catch (const ConsoleStartupFailure&) {
+    console_refused = true;
   } catch (const std::exception&) {
     console_failed = true;
   }
@@ -269,7 +275,7 @@ void start_program(Runtime& rt) {
     write_stdout_line_end(rt);
     refresh(rt);
   }
-  if (console_failed) refuse(rt, 0x9801);
+  if (console_failed || console_refused) refuse(rt, 0x9801);
 
   run_hooks(rt.hooks.break_startup);
   rt.phase = RunPhase::kRunning;

@@ -277,8 +277,12 @@ TEST(ConsoleHooks, SmallTerminalIsRefused) {
     rig.fh.display.rows = c.rows;
     rig.fh.display.cols = c.cols;
     if (c.refused) {
+      // Shown through the screen model, where the cursor stood, readable.
       EXPECT_EQ(rig.exit_of([&] { start_program(rig.rt); }), 255) << c.rows << "x" << c.cols;
-      EXPECT_EQ(rig.out(), "\r\nErreur durant l'initialisation de l'ex\x82" "cution\r\n") << hex(rig.out());
+      EXPECT_EQ(rig.out(), "") << hex(rig.out());
+      EXPECT_EQ(rig.fh.display.dump(), "\nErreur durant l'initialisation de l'ex\x82" "cution\n");
+      EXPECT_EQ(rig.fh.display.shown.cursor_row, 3);
+      EXPECT_EQ(rig.fh.display.shown.cursor_col, 1);
     } else {
       start_program(rig.rt);
       EXPECT_EQ(rig.out(), "");

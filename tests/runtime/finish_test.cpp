@@ -273,20 +273,28 @@ TEST_F(RunFixture, StartProgramRunsItsHooksAndFindsTheConsoleFlags) {
 }
 
 TEST_F(RunFixture, ConsoleStartupFailureIsRefusal9801) {
+  // A hook that refuses (raise_error) keeps its console sound, so the
+  // refusal is shown through it; one that fails otherwise does not.
   struct Case {
     const char* what;
     std::function<void(Runtime&)> hook;
+    bool through_console;
   } cases[] = {
-      {"exception", [](Runtime&) { throw std::runtime_error("terminal too small"); }},
-      {"raised error", [](Runtime& r) { raise_error(r, 7); }},
+      {"exception", [](Runtime&) { throw std::runtime_error("terminal too small"); }, false},
+      {"raised error", [](Runtime& r) { raise_error(r, 7); }, true},
   };
   for (const Case& c : cases) {
     FakeHost host;
     Runtime run;
     run.host = host.host();
     bool closed = false, given_back = false, break_set = false;
-    run.hooks.console_startup.push_back([&run, &c] {
-      run.console_text = [](std::string_view) { ADD_FAILURE() << "written through a failed console"; };
+    std::string shown;
+    run.hooks.console_startup.push_back([&run, &c, &shown] {
+      run.console_text = [&c, &shown](std::string_view text) {
+        if (!c.through_console) ADD_FAILURE() << "written through a failed console";
+        shown.append(text);
+      };
+      run.hooks.line_end.push_back([&shown] { shown.append("\r\n"); });
       c.hook(run);
     });
     run.hooks.end_of_run.push_back([&] { closed = true; });
@@ -300,7 +308,8 @@ TEST_F(RunFixture, ConsoleStartupFailureIsRefusal9801) {
       code = e.code;
     }
     EXPECT_EQ(code, 255) << c.what;
-    EXPECT_EQ(host.streams.out, "\r\nErreur durant l'initialisation de l'ex\x82" "cution\r\n") << c.what;
+    const std::string refusal = "\r\nErreur durant l'initialisation de l'ex\x82" "cution\r\n";
+    EXPECT_EQ(c.through_console ? shown : host.streams.out, refusal) << c.what;
     EXPECT_TRUE(closed) << c.what;
     EXPECT_FALSE(given_back) << c.what;
     EXPECT_FALSE(break_set) << c.what;
