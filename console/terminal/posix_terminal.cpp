@@ -207,11 +207,17 @@ void PosixTerminal::terminal_gone() {
   if (hung_up) gone_ = true;
 }
 
+std::pair<int, int> PosixTerminal::drawing_size(bool resized) {
+  if (resized || drawn_size_.first == 0) drawn_size_ = size();
+  return drawn_size_;
+}
+
 void PosixTerminal::redraw_if_resized() {
   if (!can_write() || !g_redraw.exchange(false)) return;
   renderer_.invalidate();
+  drawn_size_ = size();
   if (have_image_) {
-    auto [rows, cols] = size();
+    auto [rows, cols] = drawn_size_;
     renderer_.render(*last_image_, rows, cols, out_);
     write_out();
   }
@@ -222,11 +228,12 @@ void PosixTerminal::refresh(const ScreenImage& image) {
     bell_pending_ = false;
     return;
   }
-  if (g_redraw.exchange(false)) renderer_.invalidate();
+  const bool resized = g_redraw.exchange(false);
+  if (resized) renderer_.invalidate();
   if (!last_image_) last_image_ = std::make_unique<ScreenImage>();
   *last_image_ = image;
   have_image_ = true;
-  auto [rows, cols] = size();
+  auto [rows, cols] = drawing_size(resized);
   out_.clear();
   renderer_.render(image, rows, cols, out_);
   if (bell_pending_) out_ += '\a';

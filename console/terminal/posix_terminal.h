@@ -83,6 +83,9 @@ class PosixTerminal : public Display, public Keyboard {
   std::string out_;
   bool bell_pending_ = false;
   bool have_image_ = false;
+  // The size as last asked; asked again only after a resize or a stop.
+  std::pair<int, int> drawn_size_{0, 0};
+  std::pair<int, int> drawing_size(bool resized);
   std::unique_ptr<ScreenImage> last_image_;  // redrawn after a resize
   std::size_t write_calls_ = 0;
 
