@@ -146,6 +146,10 @@ void wait_key_before_exit(Runtime& rt) {
   for (;;) {
     if (int sig = rt.brk.terminate_signal.exchange(0)) {
       end_by_signal(rt, sig);  // finishing: only notes it
+      if (sig != SIGHUP) {
+        write_stdout_line_end(rt);  // the shell's prompt on a row of its own
+        refresh(rt);
+      }
       return;
     }
     if (!kb->present()) return;
@@ -195,6 +199,9 @@ void end_by_signal(Runtime& rt, int signo) {
   // "*Rupture*" as for the break, unless it would go to a terminal that has gone.
   if (!(hang_up && !rt.stdout_redirected)) {
     write_stdout_text(rt, message_text(kBreakCode));
+    // With no key wait to follow, end the row on the terminal, so that the
+    // shell's prompt starts on a row of its own.
+    if (!rt.stdout_redirected) write_stdout_line_end(rt);
     refresh(rt);
   }
   finish_run(rt);

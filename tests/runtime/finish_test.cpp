@@ -199,8 +199,20 @@ TEST_F(RunFixture, SigtermEndsLikeTheBreakWithoutKeyWait) {
   EXPECT_TRUE(closed);
   EXPECT_TRUE(given_back);
   EXPECT_EQ(fh.keyboard.batches_left(), 1u);
-  EXPECT_EQ(screen, "*Rupture*");
+  // The row is ended: the shell's prompt comes on a row of its own.
+  EXPECT_EQ(screen, "*Rupture*\n");
   EXPECT_EQ(fh.display.gone, 0);
+}
+
+TEST_F(RunFixture, SigtermDuringTheKeyWaitEndsItsRow) {
+  attach_console();
+  start_program(rt);
+  fh.keyboard.feed_action([&] { rt.brk.terminate_signal = SIGTERM; });
+  rt.place = 0x100;
+  EXPECT_EQ(exit_of([&] { raise_error(rt, 76); }), 128 + SIGTERM);
+  const std::string prompt = "Appuyez sur une touche pour retourner au syst\x8Ame";
+  ASSERT_GE(screen.size(), prompt.size() + 1);
+  EXPECT_EQ(screen.substr(screen.size() - prompt.size() - 2), "\n" + prompt + "\n");
 }
 
 TEST_F(RunFixture, SighupWritesNothingToTheGoneTerminal) {
