@@ -21,6 +21,8 @@ int main() {
   std::unique_ptr<PosixTerminal> terminal = open_posix_terminal();
   // The terminal is put back however the run ends, refusals included.
   process.add_exit_restorer([&terminal] { terminal->give_back(); });
+  // Run first (last added): what standard output still holds goes out.
+  process.add_exit_restorer([&streams] { streams.flush_stdout(); });
 
   Runtime rt;
   rt.host = Host{terminal.get(), terminal.get(), &streams, &process};

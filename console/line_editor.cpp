@@ -318,6 +318,7 @@ std::optional<Key> next_key(Editor& ed) {
       const CursorShape shape = ed.insert ? kInsertShape : kOverwriteShape;
       show_cursor(con, shape.first, shape.last);
       refresh_screen(con);
+      rt.host.streams->flush_stdout();  // a redirected output shows the prompt
       while (!kb->key_waiting()) {
         poll_break(rt);
         if (!kb->present()) return std::nullopt;

@@ -31,6 +31,7 @@ void take_signals(Runtime& rt) {
 // While paused: let keys arrive so that the watcher sees them. Keys queued
 // before the pause make wait_for_input return at once, so then sleep instead.
 void wait_while_paused(Runtime& rt) {
+  if (rt.host.streams) rt.host.streams->flush_stdout();  // held with what was written
   Keyboard* kb = rt.host.keyboard;
   if (!kb || !kb->present()) {
     rt.host.process->sleep_ms(kPauseWaitMs);

@@ -110,6 +110,9 @@ class Streams {
   virtual void write_stdout(std::string_view bytes) = 0;
   // One byte of standard input, or -1 at its end.
   virtual int read_stdin_byte() = 0;
+  // Hands on what write_stdout still holds; called before every wait for
+  // input and at the exit.
+  virtual void flush_stdout() {}
 };
 
 // The process: exit, clock, environment.

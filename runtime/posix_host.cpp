@@ -51,6 +51,23 @@ bool PosixStreams::stdin_is_console() const { return ::isatty(in_fd_) == 1; }
 bool PosixStreams::stdout_is_console() const { return ::isatty(out_fd_) == 1; }
 
 void PosixStreams::write_stdout(std::string_view bytes) {
+  if (out_is_tty_ < 0) out_is_tty_ = ::isatty(out_fd_) == 1 ? 1 : 0;
+  if (out_is_tty_ == 1) {
+    write_all(bytes);
+    return;
+  }
+  pending_.append(bytes);
+  if (pending_.size() >= kOutBuffer) flush_stdout();
+}
+
+void PosixStreams::flush_stdout() {
+  if (pending_.empty()) return;
+  std::string out;
+  out.swap(pending_);  // a signal's poll during the write may write again
+  write_all(out);
+}
+
+void PosixStreams::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
     if (n > 0) {
@@ -67,6 +84,7 @@ void PosixStreams::write_stdout(std::string_view bytes) {
 }
 
 int PosixStreams::read_stdin_byte() {
+  flush_stdout();
   for (;;) {
     unsigned char b;
     ssize_t n = ::read(in_fd_, &b, 1);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,11 +20,18 @@ class PosixStreams : public Streams {
 
   bool stdin_is_console() const override;
   bool stdout_is_console() const override;
-  // Retries short writes and EINTR; gives up when the stream refuses
-  // (EPIPE, ENOSPC, ...) and notes it in write_failed().
+  // Output that is not a terminal is gathered (up to kOutBuffer bytes) and
+  // handed on before every wait for input and at the exit, so a transcript
+  // costs a write per answer, not per item. Writes retry short writes and
+  // EINTR; they give up when the stream refuses (EPIPE, ENOSPC, ...) and
+  // note it in write_failed().
   void write_stdout(std::string_view bytes) override;
-  // One byte, -1 at the end of input (or a read error).
+  void flush_stdout() override;
+  // One byte, -1 at the end of input (or a read error). What is gathered
+  // for standard output goes out first: a reader on the far side of a pipe
+  // sees the prompt before the answer is awaited.
   int read_stdin_byte() override;
+  static constexpr std::size_t kOutBuffer = 4096;
 
   // Called when a read or write is interrupted by a signal, before it is
   // retried: the process entry sets it to poll_break, so that a break or
@@ -32,8 +40,12 @@ class PosixStreams : public Streams {
   bool write_failed() const { return write_failed_; }
 
  private:
+  void write_all(std::string_view bytes);
+
   int in_fd_, out_fd_;
   bool write_failed_ = false;
+  int out_is_tty_ = -1;  // found at the first write
+  std::string pending_;
 };
 
 class PosixProcess : public Process {

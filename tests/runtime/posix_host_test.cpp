@@ -99,6 +99,7 @@ TEST_F(Signals, WriteToAClosedPipeFailsWithoutKilling) {
   p.close_r();
   PosixStreams streams(0, p.w);
   streams.write_stdout("lost");
+  streams.flush_stdout();
   EXPECT_TRUE(streams.write_failed());
 }
 
@@ -108,11 +109,40 @@ TEST(PosixStreams, PipesAreNotTheConsoleAndCarryTheBytes) {
   EXPECT_FALSE(streams.stdin_is_console());
   EXPECT_FALSE(streams.stdout_is_console());
   streams.write_stdout(std::string_view("a\r\n\x00\xFF", 5));
+  streams.flush_stdout();
   p.close_w();
   std::string got;
   for (int b; (b = streams.read_stdin_byte()) != -1;) got.push_back(static_cast<char>(b));
   EXPECT_EQ(got, std::string("a\r\n\x00\xFF", 5));
   EXPECT_EQ(streams.read_stdin_byte(), -1) << "the end stays the end";
+  EXPECT_FALSE(streams.write_failed());
+}
+
+// Output to a pipe is gathered, and handed on before input is read, when it
+// grows large, and at the flush of the exit; each time in one write.
+TEST(PosixStreams, GatheredOutputGoesOutBeforeEachRead) {
+  Pipe out, in;
+  PosixStreams streams(in.r, out.w);
+  auto available = [&out] {
+    std::string got;
+    char buf[8192];
+    int fl = ::fcntl(out.r, F_GETFL);
+    ::fcntl(out.r, F_SETFL, fl | O_NONBLOCK);
+    for (ssize_t n; (n = ::read(out.r, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    ::fcntl(out.r, F_SETFL, fl);
+    return got;
+  };
+  streams.write_stdout("Combien ? ");
+  EXPECT_EQ(available(), "") << "held until a wait";
+  ASSERT_EQ(::write(in.w, "3", 1), 1);
+  EXPECT_EQ(streams.read_stdin_byte(), '3');
+  EXPECT_EQ(available(), "Combien ? ");
+  const std::string big(PosixStreams::kOutBuffer, 'x');
+  streams.write_stdout(big);
+  EXPECT_EQ(available(), big) << "a full buffer goes out at once";
+  streams.write_stdout("fin");
+  streams.flush_stdout();
+  EXPECT_EQ(available(), "fin");
   EXPECT_FALSE(streams.write_failed());
 }
 
