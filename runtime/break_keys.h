@@ -31,7 +31,7 @@ class BreakWatcher : public KeyWatcher {
 struct BreakState {
   std::atomic<bool> event_waiting{false};
   std::atomic<int> break_signals{0};     // Ctrl+Break requests from SIGINT
-  std::atomic<int> terminate_signal{0};  // SIGTERM / SIGHUP number, 0 if none
+  std::atomic<int> terminate_signal{0};  // ending signal's number (SIGTERM...), 0 if none
   std::vector<BreakEvent> events;        // recorded by the key watcher, in order
   bool break_pending = false;
   bool paused = false;

@@ -18,7 +18,10 @@ namespace {
 std::atomic<BreakState*> g_state{nullptr};
 static_assert(std::atomic<BreakState*>::is_always_lock_free);
 
-constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP};
+// Besides SIGTERM and SIGHUP, every other signal that by default ends the
+// process ends the run the same way, so that files and the terminal are kept.
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                            SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 constexpr int kIgnored[] = {SIGPIPE, SIGXFSZ};
 
 struct Saved {

@@ -63,12 +63,13 @@ class PosixProcess : public Process {
   std::vector<std::function<void()>> restorers_;
 };
 
-// Installs the handlers: SIGINT is Ctrl+Break (break_signals), SIGTERM and
-// SIGHUP end the run (terminate_signal); both set event_waiting. SIGPIPE and
-// SIGXFSZ are ignored so that a closed pipe or a full file is an error of the
-// write, not a kill. The handlers only touch lock-free atomics of `state`.
+// Installs the handlers: SIGINT is Ctrl+Break (break_signals), SIGTERM,
+// SIGHUP and the other terminating signals (SIGQUIT, SIGUSR1, SIGUSR2,
+// SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU) end the run (terminate_signal); all
+// set event_waiting. SIGPIPE and SIGXFSZ are ignored so that a closed pipe
+// or a full file is an error of the write, not a kill. The handlers only touch lock-free atomics of `state`.
 void install_signal_handlers(BreakState& state);
-// Puts SIGINT, SIGTERM and SIGHUP back as found (SIGPIPE and SIGXFSZ stay
+// Puts the handled signals back as found (SIGPIPE and SIGXFSZ stay
 // ignored until the exit, which may still write).
 void remove_signal_handlers();
 // For tests: every disposition back as found before install_signal_handlers.

@@ -70,8 +70,8 @@ struct Runtime {
   // Set by the console services: the console bell.
   std::function<void()> bell;
 
-  // SIGTERM / SIGHUP number once the run is being ended by one (exit code
-  // 128 + it, no key wait), else 0.
+  // The signal's number (SIGTERM, SIGHUP, ...) once the run is being ended
+  // by one (exit code 128 + it, no key wait), else 0.
   int end_signal = 0;
   // Finishes begun so far: a failure while the files are closed starts the
   // finish again; past a few the end-of-run hooks are skipped.
@@ -116,7 +116,8 @@ void write_stdout_line_end(Runtime& rt);  // CR LF, then the line-end hooks
 
 // The process's exit code for the run's current state: 0 after end_program
 // and the break, the error's number after a numbered error, 255 after an
-// internal failure or a refusal, 128 + the signal after SIGTERM / SIGHUP.
+// internal failure or a refusal, 128 + the signal after SIGTERM, SIGHUP or
+// another signal that ends the run.
 int exit_code_of(const Runtime& rt);
 
 // Ends the run for SIGTERM or SIGHUP: like the break (files closed, console

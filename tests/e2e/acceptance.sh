@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Acceptance cases found by using the real binary as its users do: signals
+# from outside, inherited signal settings, host file names, odd streams.
+set -uo pipefail
+bin=$(realpath "${1:?usage: acceptance.sh path/to/teinvox}")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+case=""
+fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
+
+# fresh NAME: an empty directory for the case, made the current one.
+fresh() {
+  case=$1
+  dir="$work/$case"
+  rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
+}
+
+# start_fed [SETUP]: the program in the background, its standard input a
+# named pipe held open by this shell (fd 3), its output in $dir/out. SETUP
+# runs in the subshell before the program (signal settings to inherit).
+start_fed() {
+  mkfifo "$dir/in"
+  (eval "${1:-:}"; exec "$bin" <"$dir/in" >"$dir/out" 2>"$dir/err") &
+  pid=$!
+  pids+=("$pid")
+  exec 3>"$dir/in"
+}
+feed() { printf "$1" >&3; }
+# wait_out TEXT: until the program's output holds TEXT (10 s at most).
+wait_out() {
+  for _ in $(seq 200); do grep -qaF -- "$1" "$dir/out" 2>/dev/null && return 0; sleep 0.05; done
+  fail "the output never showed '$1'"
+  return 1
+}
+# end_fed [now]: closes the pipe (at once with "now", else once the program
+# has ended or after 5 s), waits for the program and leaves its code in rc.
+end_fed() {
+  if [[ ${1:-} != now ]]; then
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  fi
+  exec 3>&-
+  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2>/dev/null && { fail "the program did not end"; kill -KILL "$pid"; }
+  wait "$pid"
+  rc=$?
+}
+
+# Every signal that by default ends a process ends the run as SIGTERM does:
+# "*Rupture*", exit code 128 + the signal, not a kill that loses the output
+# gathered so far (and, in a terminal, leaves it raw).
+for sig in QUIT USR1 USR2 ALRM VTALRM PROF XCPU; do
+  fresh "signal-$sig"
+  start_fed
+  feed '2\n1\n2\n'
+  wait_out "Source dans laquelle" || continue
+  sleep 0.1
+  kill -"$sig" "$pid"
+  end_fed
+  want=$((128 + $(kill -l "$sig")))
+  [[ $rc == "$want" ]] || fail "exit code $rc, expected $want"
+  [[ "$(tail -c 9 "$dir/out")" == "*Rupture*" ]] || fail "output ends in '$(tail -c 30 "$dir/out" | od -An -c | tr -s ' \n' ' ')'"
+done
+
+if ((failures)); then echo "$failures failure(s)"; exit 1; fi
+echo "all acceptance cases pass"
