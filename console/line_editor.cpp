@@ -343,7 +343,12 @@ std::optional<Key> next_byte(Editor& ed) {
     con.skip_lf = false;
     if (b == '\n') b = rt.host.streams->read_stdin_byte();
   }
-  if (b < 0) return std::nullopt;
+  if (b < 0) {
+    // A signal that came as the input ended (a pipeline stopped at once)
+    // ends the run as that signal, not as the end of the input.
+    poll_break(rt);
+    return std::nullopt;
+  }
   if (b == '\r') con.skip_lf = true;
   if (b == '\n') b = '\r';
   return Key{static_cast<std::uint8_t>(b), 0, Key::Special::kNone, false};

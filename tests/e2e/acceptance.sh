@@ -21,12 +21,13 @@ fresh() {
   rm -rf "$dir" && mkdir -p "$dir" && cd "$dir" || exit 1
 }
 
-# start_fed [SETUP]: the program in the background, its standard input a
-# named pipe held open by this shell (fd 3), its output in $dir/out. SETUP
-# runs in the subshell before the program (signal settings to inherit).
+# start_fed [ENV-OPTION]: the program in the background, its standard input a
+# named pipe held open by this shell (fd 3), its output in $dir/out. Every
+# signal is at its default (a shell without job control would ignore SIGINT
+# and SIGQUIT), unless ENV-OPTION (--ignore-signal=...) says otherwise.
 start_fed() {
   mkfifo "$dir/in"
-  (eval "${1:-:}"; exec "$bin" <"$dir/in" >"$dir/out" 2>"$dir/err") &
+  env --default-signal "${@}" "$bin" <"$dir/in" >"$dir/out" 2>"$dir/err" &
   pid=$!
   pids+=("$pid")
   exec 3>"$dir/in"
@@ -63,6 +64,21 @@ for sig in QUIT USR1 USR2 ALRM VTALRM PROF XCPU; do
   kill -"$sig" "$pid"
   end_fed
   want=$((128 + $(kill -l "$sig")))
+  [[ $rc == "$want" ]] || fail "exit code $rc, expected $want"
+  [[ "$(tail -c 9 "$dir/out")" == "*Rupture*" ]] || fail "output ends in '$(tail -c 30 "$dir/out" | od -An -c | tr -s ' \n' ' ')'"
+done
+
+# A signal and the end of the input at once (a pipeline stopped as a whole):
+# the signal ends the run, not error 62 for the input that ended.
+for sig in TERM INT; do
+  fresh "signal-and-end-$sig"
+  start_fed
+  feed '2\n1\n2\n'
+  wait_out "Source dans laquelle" || continue
+  sleep 0.1
+  kill -"$sig" "$pid"
+  end_fed now
+  want=143; [[ $sig == INT ]] && want=0
   [[ $rc == "$want" ]] || fail "exit code $rc, expected $want"
   [[ "$(tail -c 9 "$dir/out")" == "*Rupture*" ]] || fail "output ends in '$(tail -c 30 "$dir/out" | od -An -c | tr -s ' \n' ' ')'"
 done
