@@ -140,8 +140,12 @@ void install_signal_handlers(BreakState& state) {
   for (std::size_t i = 0; i < std::size(kHandled); ++i) {
     Saved& saved = g_saved_handled[i];
     struct sigaction old {};
-    ::sigaction(kHandled[i], &sa, &old);
+    ::sigaction(kHandled[i], nullptr, &old);
     if (!saved.valid) saved = {true, old};
+    // A signal ignored by whoever started the run (nohup, a background job
+    // of a shell without job control) stays ignored.
+    if (saved.action.sa_handler == SIG_IGN) continue;
+    ::sigaction(kHandled[i], &sa, nullptr);
   }
   struct sigaction ign {};
   ign.sa_handler = SIG_IGN;

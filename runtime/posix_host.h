@@ -67,7 +67,9 @@ class PosixProcess : public Process {
 // SIGHUP and the other terminating signals (SIGQUIT, SIGUSR1, SIGUSR2,
 // SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU) end the run (terminate_signal); all
 // set event_waiting. SIGPIPE and SIGXFSZ are ignored so that a closed pipe
-// or a full file is an error of the write, not a kill. The handlers only touch lock-free atomics of `state`.
+// or a full file is an error of the write, not a kill. A handled signal found
+// ignored at the start stays ignored. The handlers only touch lock-free
+// atomics of `state`.
 void install_signal_handlers(BreakState& state);
 // Puts the handled signals back as found (SIGPIPE and SIGXFSZ stay
 // ignored until the exit, which may still write).

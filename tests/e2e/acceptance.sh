@@ -10,6 +10,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap '' PIPE  # feeding a program that has ended fails instead of ending this script
 failures=0
 case=""
 fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
@@ -32,7 +33,7 @@ start_fed() {
   pids+=("$pid")
   exec 3>"$dir/in"
 }
-feed() { printf "$1" >&3; }
+feed() { printf "$1" >&3 2>/dev/null; }
 # wait_out TEXT: until the program's output holds TEXT (10 s at most).
 wait_out() {
   for _ in $(seq 200); do grep -qaF -- "$1" "$dir/out" 2>/dev/null && return 0; sleep 0.05; done
@@ -82,6 +83,21 @@ for sig in TERM INT; do
   [[ $rc == "$want" ]] || fail "exit code $rc, expected $want"
   [[ "$(tail -c 9 "$dir/out")" == "*Rupture*" ]] || fail "output ends in '$(tail -c 30 "$dir/out" | od -An -c | tr -s ' \n' ' ')'"
 done
+
+# A hang-up ignored by whoever started the run (nohup) stays ignored: the
+# run goes on and writes its file.
+fresh nohup
+start_fed --ignore-signal=HUP
+feed '2\n1\n2\n'
+if wait_out "Source dans laquelle"; then
+  sleep 0.1
+  kill -HUP "$pid"
+  sleep 0.1
+  feed 'feu\n'
+  end_fed
+  [[ $rc == 0 ]] || fail "exit code $rc, expected 0"
+  [[ -s FEU.BAS ]] || fail "no FEU.BAS (files: $(ls))"
+fi
 
 if ((failures)); then echo "$failures failure(s)"; exit 1; fi
 echo "all acceptance cases pass"

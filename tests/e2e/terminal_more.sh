@@ -468,7 +468,7 @@ if [[ -n "$cc" ]] && "$cc" -shared -fPIC -o "$work/slow_write.so" "$shim_src" -l
   (cd "$dir/full" && "$bin" <"$dir/answers" >/dev/null) || fail "the redirected 254-colour run failed"
   # The pane's shell dies with the hang-up; the one between keeps the code.
   cat >"$dir/run.sh" <<EOF
-trap '' HUP
+trap : HUP  # the shell lives on to note the code; the program gets the hang-up
 LD_PRELOAD='$work/slow_write.so' '$bin' <answers
 echo \$? >rc
 EOF

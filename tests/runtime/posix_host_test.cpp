@@ -41,7 +41,11 @@ struct Pipe {
 
 struct Signals : ::testing::Test {
   BreakState state;
-  Signals() { install_signal_handlers(state); }
+  Signals() {
+    // Signals this test program inherited as ignored would stay ignored.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+    install_signal_handlers(state);
+  }
   ~Signals() override { reset_signal_handling(); }
 };
 
@@ -60,6 +64,24 @@ TEST_F(Signals, HandlersSetTheFlags) {
   // Ignored: the process goes on.
   std::raise(SIGPIPE);
   std::raise(SIGXFSZ);
+}
+
+TEST(SignalsIgnoredAtStart, StayIgnored) {
+  // As under nohup: the hang-up neither ends the run nor kills the process.
+  struct sigaction ign {}, old {};
+  ign.sa_handler = SIG_IGN;
+  ::sigaction(SIGHUP, &ign, &old);
+  BreakState state;
+  install_signal_handlers(state);
+  std::raise(SIGHUP);
+  EXPECT_EQ(state.terminate_signal.load(), 0);
+  std::raise(SIGTERM);
+  EXPECT_EQ(state.terminate_signal.load(), SIGTERM) << "a signal not ignored is still handled";
+  reset_signal_handling();
+  struct sigaction now {};
+  ::sigaction(SIGHUP, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  ::sigaction(SIGHUP, &old, nullptr);
 }
 
 TEST_F(Signals, RemovalPutsTheDispositionsBack) {
