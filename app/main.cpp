@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/screen.h"
+#include "console/terminal/cp850.h"
 #include "console/terminal/posix_terminal.h"
 #include "files/channel.h"
 #include "files/files.h"
@@ -36,6 +37,9 @@ int main() {
   host_files.on_interrupt = [&rt] { poll_break(rt); };
   FileServices fs(rt, host_files);
   register_device_kinds(fs);  // the device kinds exist before the entry runs
+  // Host file names are UTF-8; the typed names are code page 850.
+  fs.host_spelling = [](std::string_view name) { return cp850::name_to_utf8(name); };
+  fs.dos_spelling = [](std::string_view name) { return cp850::name_from_utf8(name); };
 
   Console con(rt, fs);
   register_console_hooks(con);

@@ -97,16 +97,25 @@ std::string join(const std::string& dir, std::string_view entry) {
   return out;
 }
 
+bool same_but_case(std::string_view host_name, std::string_view component) {
+  if (host_name.size() != component.size()) return false;
+  for (std::size_t i = 0; i < host_name.size(); ++i) {
+    if (upper(static_cast<unsigned char>(host_name[i])) != static_cast<unsigned char>(component[i])) return false;
+  }
+  return true;
+}
+
 // The first entry of the directory whose name equals the canonical
-// component without regard to the case of ASCII letters.
-std::optional<std::string> find_entry(const std::vector<std::string>& names, std::string_view component) {
+// component without regard to the case of ASCII letters, as the host spells
+// it or in code page 850.
+std::optional<std::string> find_entry(const FileServices& fs, const std::vector<std::string>& names,
+                                      std::string_view component) {
   for (const std::string& n : names) {
-    if (n.size() != component.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < n.size() && same; ++i) {
-      same = upper(static_cast<unsigned char>(n[i])) == static_cast<unsigned char>(component[i]);
+    if (same_but_case(n, component)) return n;
+    if (fs.dos_spelling) {
+      std::optional<std::string> dos = fs.dos_spelling(n);
+      if (dos && same_but_case(*dos, component)) return n;
     }
-    if (same) return n;
   }
   return std::nullopt;
 }
@@ -139,10 +148,13 @@ std::string host_path(FileServices& fs, std::string_view canonical, const std::o
     HostRefusal r = fs.host.list_directory(in, names);
     if (r == HostRefusal::kNotFound || r == HostRefusal::kNoPath) fail(fs, kPathNotFound);
     if (r == HostRefusal::kHardware || r == HostRefusal::kNoDevice) fail(fs, error_for(Request::kOpen, r, true));
-    if (r != HostRefusal::kNone) return component;  // cannot be listed: try the name as it is
-    if (std::optional<std::string> found = find_entry(names, component)) return *found;
+    // A new file gets the host's spelling of its name; a directory that
+    // cannot be listed is tried as it is.
+    auto spelt = [&] { return must_exist || !fs.host_spelling ? component : fs.host_spelling(component); };
+    if (r != HostRefusal::kNone) return spelt();
+    if (std::optional<std::string> found = find_entry(fs, names, component)) return *found;
     if (must_exist) fail(fs, kPathNotFound);
-    return component;
+    return spelt();
   };
   for (std::size_t i = first; i < parts.size(); ++i) dir = join(dir, entry_in(dir, parts[i], true));
   if (leaf.empty()) return dir;  // the name ends in a separator: the directory itself

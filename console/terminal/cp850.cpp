@@ -99,4 +99,43 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+std::string name_to_utf8(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      append_utf8(out, kHigh[b - 0x80]);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> name_from_utf8(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<std::uint8_t>(utf8[i]);
+    if (lead < 0x80) {
+      out += utf8[i++];
+      continue;
+    }
+    // Two- and three-byte forms hold every letter of the code page.
+    const std::size_t len = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+    if (len == 0 || i + len > utf8.size()) return std::nullopt;
+    char32_t cp = lead & (len == 2 ? 0x1F : 0x0F);
+    for (std::size_t j = 1; j < len; ++j) {
+      const auto cont = static_cast<std::uint8_t>(utf8[i + j]);
+      if ((cont & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (cont & 0x3F);
+    }
+    if (cp < (len == 2 ? 0x80u : 0x800u)) return std::nullopt;  // overlong
+    const std::optional<std::uint8_t> b = from_unicode(cp);
+    if (!b || *b < 0x80) return std::nullopt;
+    out += static_cast<char>(*b);
+    i += len;
+  }
+  return out;
+}
+
 }  // namespace teinvox::cp850

@@ -25,4 +25,11 @@ std::optional<std::uint8_t> from_unicode(char32_t cp);
 // Appends the UTF-8 form of a code point (at most U+10FFFF).
 void append_utf8(std::string& out, char32_t cp);
 
+// A name's bytes as the host (UTF-8) spells them: ASCII stays, each byte
+// 0x80-0xFF becomes its letter or sign.
+std::string name_to_utf8(std::string_view bytes);
+// A host (UTF-8) name in code page 850 bytes, or nothing when it is no valid
+// UTF-8 or holds a character above 0x7F that the code page lacks.
+std::optional<std::string> name_from_utf8(std::string_view utf8);
+
 }  // namespace teinvox::cp850

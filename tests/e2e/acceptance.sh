@@ -99,5 +99,18 @@ if wait_out "Source dans laquelle"; then
   [[ -s FEU.BAS ]] || fail "no FEU.BAS (files: $(ls))"
 fi
 
+# Accented letters of a file name (code page 850, as typed or in the answers)
+# are spelt in UTF-8 on the host: a new file gets its letters, and an existing
+# file spelt in UTF-8 is found and replaced.
+fresh accents
+printf 'old\n' >"$(printf '\xc3\xa9t\xc3\xa9.bas')"
+printf '2\n1\n2\nd\x82grad\x82\n' | "$bin" >out
+printf '2\n1\n2\n\x82t\x82\n' | "$bin" >>out
+want=$(printf '%s\n' "$(printf 'D\xc3\xa9GRAD\xc3\xa9.BAS')" out "$(printf '\xc3\xa9t\xc3\xa9.bas')")
+[[ "$(LC_ALL=C ls)" == "$want" ]] || fail "files are: $(LC_ALL=C ls | od -An -c | tr -s ' \n' ' ')"
+for f in "$(printf 'D\xc3\xa9GRAD\xc3\xa9.BAS')" "$(printf '\xc3\xa9t\xc3\xa9.bas')"; do
+  [[ -f "$f" && $(head -c 9 "$f") == "screen 13" ]] || fail "$f does not hold the program"
+done
+
 if ((failures)); then echo "$failures failure(s)"; exit 1; fi
 echo "all acceptance cases pass"

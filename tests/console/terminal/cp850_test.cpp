@@ -100,5 +100,19 @@ TEST(Cp850, Utf8OfEveryLength) {
   }
 }
 
+TEST(Cp850, FileNamesSpeltOnTheHostAndBack) {
+  // Every byte 0x80-0xFF goes to UTF-8 and comes back; ASCII stays.
+  std::string all = "A.b ";
+  for (int b = 0x80; b < 0x100; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(hex(name_from_utf8(name_to_utf8(all)).value_or("?")), hex(all));
+  EXPECT_EQ(hex(name_to_utf8("D\x82GRAD\x82.BAS")), hex("D\xC3\xA9GRAD\xC3\xA9.BAS"));
+  // Host names without a code page 850 form: invalid or overlong UTF-8, a
+  // character the code page lacks, a picture character of a control byte.
+  for (const char* host : {"\xC3", "\xE9t\xE9", "\xC0\xA9", "\xE2\x82\xAC", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                           "\xE2\x98\xBA"}) {
+    EXPECT_FALSE(name_from_utf8(host).has_value()) << hex(host);
+  }
+}
+
 }  // namespace
 }  // namespace teinvox::cp850
