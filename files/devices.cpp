@@ -14,6 +14,7 @@ constexpr std::uint16_t kBadMode = 54;
 constexpr std::uint16_t kAlreadyOpen = 55;
 constexpr std::uint16_t kBadName = 64;
 constexpr std::uint16_t kNotAvailable = 68;
+constexpr std::uint16_t kDeviceIo = 57;
 constexpr int kScreenWidth = 80;
 
 void count_column(Channel& ch, std::uint8_t byte) {
@@ -76,9 +77,14 @@ DeviceKind console_kind() {
   k.column = [](const FileServices&, const Channel& ch) { return ch.column + 1; };
   k.width = [](const FileServices&, const Channel&) { return int{kNoLineLimit}; };
   // On the terminal the bytes went to the screen model: shown by the end of
-  // the statement at the latest.
+  // the statement at the latest. Elsewhere they are handed on here, and a
+  // standard output that refused them is a device error, not a lost program.
   k.end_statement = [](FileServices& fs, Channel&) {
     if (fs.rt.refresh) fs.rt.refresh();
+    if (Streams* out = fs.rt.host.streams) {
+      out->flush_stdout();
+      if (out->write_failed()) raise_error(fs.rt, kDeviceIo);
+    }
   };
   return k;
 }

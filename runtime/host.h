@@ -113,6 +113,9 @@ class Streams {
   // Hands on what write_stdout still holds; called before every wait for
   // input and at the exit.
   virtual void flush_stdout() {}
+  // Whether standard output has refused bytes (full device, closed pipe):
+  // they are lost.
+  virtual bool write_failed() const { return false; }
 };
 
 // The process: exit, clock, environment.

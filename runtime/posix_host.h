@@ -37,7 +37,7 @@ class PosixStreams : public Streams {
   // retried: the process entry sets it to poll_break, so that a break or
   // SIGTERM is taken even while blocked on a pipe.
   std::function<void()> on_interrupt;
-  bool write_failed() const { return write_failed_; }
+  bool write_failed() const override { return write_failed_; }
 
  private:
   void write_all(std::string_view bytes);

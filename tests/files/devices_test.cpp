@@ -91,6 +91,13 @@ TEST_F(FilesTest, ConsWritesStandardOutputWithoutFF) {
   EXPECT_FALSE(is_open(1));
 }
 
+TEST_F(FilesTest, ConsOnAStandardOutputThatRefusesIsADeviceError) {
+  // A full device or a closed pipe: the program would be lost unreported.
+  open_for_output(fs, "CONS:.bas", 1);
+  host.streams.refuse_out = true;
+  EXPECT_EQ(error_of([&] { print_line("screen 13"); }), 57);
+}
+
 TEST_F(FilesTest, ScrnGoesToTheScreen) {
   std::string shown;
   int column = 1, refreshes = 0;

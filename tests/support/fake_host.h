@@ -89,8 +89,13 @@ class FakeStreams : public Streams {
 
   bool stdin_is_console() const override { return in_console; }
   bool stdout_is_console() const override { return out_console; }
-  void write_stdout(std::string_view bytes) override { out.append(bytes); }
+  bool refuse_out = false;  // standard output takes nothing (a full device)
+
+  void write_stdout(std::string_view bytes) override {
+    if (!refuse_out) out.append(bytes);
+  }
   int read_stdin_byte() override;
+  bool write_failed() const override { return refuse_out; }
 };
 
 class FakeProcess : public Process {
