@@ -21,8 +21,13 @@ void append_sgr(std::string& out, std::uint8_t attr, const std::uint8_t* from);
 class Renderer {
  public:
   // The terminal's contents are unknown (start, resize, return from a stop):
-  // the next render clears it and draws every cell.
-  void invalidate() { known_ = false; }
+  // the next render clears it and draws every cell. So are the cursor's
+  // visibility and shape, which the shell may have changed meanwhile.
+  void invalidate() {
+    known_ = false;
+    visible_ = -1;
+    style_ = -1;
+  }
 
   // Appends to out the bytes that bring a terminal of rows x cols from what
   // it shows to the image. Only rows and columns the terminal has are drawn.

@@ -238,7 +238,7 @@ TEST_F(PosixTerminalTest, WaitEndsOnInputTimeoutOrSignal) {
   resize.join();
   EXPECT_LT(now_ms() - start, 2000);
   std::string redraw = pty_.shown();
-  EXPECT_EQ(redraw.rfind("\x1b[0m\x1b[r\x1b[H\x1b[2J", 0), 0u) << hex(redraw.substr(0, 16));
+  EXPECT_EQ(redraw.rfind("\x1b[?25l\x1b[0m\x1b[r\x1b[H\x1b[2J", 0), 0u) << hex(redraw.substr(0, 22));
   EXPECT_NE(redraw.find('z'), std::string::npos);
 }
 

@@ -178,7 +178,24 @@ TEST_F(RendererTest, ResizeAndInvalidateRedrawEverything) {
   r_.invalidate();
   out.clear();
   r_.render(img_, 30, 90, out);
-  EXPECT_EQ(out.rfind("\x1b[0m\x1b[r\x1b[H\x1b[2J", 0), 0u);
+  // The cursor's state is unknown too: hidden again before the drawing.
+  EXPECT_EQ(out.rfind("\x1b[?25l\x1b[0m\x1b[r\x1b[H\x1b[2J", 0), 0u) << hex(out.substr(0, 20));
+}
+
+TEST_F(RendererTest, InvalidateForgetsTheCursorsStateToo) {
+  // Back from a stop the shell has shown the cursor and may have set its
+  // shape: a hidden cursor is hidden again, a shown one gets its shape.
+  start();
+  img_.cursor_visible = false;
+  render();
+  r_.invalidate();
+  std::string out = render();
+  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos) << hex(out.substr(0, 20));
+  show_cursor(img_, 5, 10);
+  render();
+  r_.invalidate();
+  out = render();
+  EXPECT_NE(out.find("\x1b[3 q\x1b[?25h"), std::string::npos) << hex(out.substr(out.size() - 20));
 }
 
 TEST_F(RendererTest, GiveBackLeavesTheCursorAtTheModelsPlace) {
