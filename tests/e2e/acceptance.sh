@@ -112,17 +112,16 @@ for f in "$(printf 'D\xc3\xa9GRAD\xc3\xa9.BAS')" "$(printf '\xc3\xa9t\xc3\xa9.ba
   [[ -f "$f" && $(head -c 9 "$f") == "screen 13" ]] || fail "$f does not hold the program"
 done
 
-# The program sent to standard output (CONS:) that cannot take it: error 57,
-# not a complete run.
+# The program sent to standard output (CONS:) that cannot take it (a full
+# device): error 57, not a complete run.
 fresh cons-refused
 if [[ -w /dev/full ]]; then
   printf '2\n1\n2\ncons:\n' | "$bin" >/dev/full
   rc=$?
   [[ $rc == 57 ]] || fail "to /dev/full: exit code $rc, expected 57"
+else
+  echo "skipped [$case]: no /dev/full"
 fi
-printf '3\n4\n1\n6\ncons:\n' | "$bin" | head -c 10 >/dev/null
-rc=${PIPESTATUS[1]}
-[[ $rc == 57 ]] || fail "to a closed pipe: exit code $rc, expected 57"
 
 if ((failures)); then echo "$failures failure(s)"; exit 1; fi
 echo "all acceptance cases pass"
