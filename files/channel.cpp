@@ -41,8 +41,6 @@ std::uint16_t error_for(Request req, HostRefusal r, bool on_disk) {
       return device_failure_error(opening ? DeviceFailure::kOther : DeviceFailure::kWriteFault, on_disk);
     case HostRefusal::kNoDevice:
       return device_failure_error(DeviceFailure::kNoUnit, on_disk);
-    case HostRefusal::kWriteProtected:
-      return device_failure_error(DeviceFailure::kWriteProtected, on_disk);
     case HostRefusal::kSharing:
       return kAccessDenied;
     default:

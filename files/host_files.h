@@ -21,8 +21,7 @@ using FileHandle = int;
 //  ---------------------------  ----------  -------  -------  --------  ---------  -----
 //  ENOENT                       kNotFound   create   76       53        75 (57)    75 (57)
 //  ENOTDIR ELOOP                kNoPath     76       76       76        75 (57)    75 (57)
-//  EACCES EPERM EISDIR          kAccess     75       75       75        75 (57)    75 (57)
-//  EROFS                        kWriteProt  70 *     70 *     70 *      70 *       70 *
+//  EACCES EPERM EROFS EISDIR    kAccess     75       75       75        75 (57)    75 (57)
 //  ETXTBSY EBUSY EAGAIN         kSharing    70       70       70        70         70
 //    EWOULDBLOCK (locks)
 //  EMFILE ENFILE                kNoHandle   67       67       67        75 (57)    75 (57)
@@ -44,8 +43,7 @@ using FileHandle = int;
 // device that is the console's output may take one byte fewer than given.
 // *: through device_failure_error (EIO: other failure at open, write fault
 // at write and close; ENXIO, ENODEV: the unit does not exist, as for a named
-// pipe that no one reads; EROFS: a read-only file system is the medium that
-// is write-protected).
+// pipe that no one reads).
 // While writing, SIGXFSZ is ignored by the run-time, so a file-size limit
 // comes back as EFBIG (or as a short write) instead of ending the process.
 enum class HostRefusal : std::uint8_t {
@@ -53,7 +51,6 @@ enum class HostRefusal : std::uint8_t {
   kNotFound,
   kNoPath,
   kAccess,
-  kWriteProtected,
   kSharing,
   kNoHandle,
   kNoRoom,

@@ -18,8 +18,8 @@ HostRefusal refusal_from_errno(int err) {
     case ELOOP: return HostRefusal::kNoPath;
     case EACCES:
     case EPERM:
+    case EROFS:
     case EISDIR: return HostRefusal::kAccess;
-    case EROFS: return HostRefusal::kWriteProtected;
     case ETXTBSY:
     case EBUSY:
     case EAGAIN:

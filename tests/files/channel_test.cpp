@@ -59,11 +59,6 @@ INSTANTIATE_TEST_SUITE_P(
                    existing(f);
                    f.open_refusal = HostRefusal::kSharing;
                  }, 70},
-        OpenCase{"write-protected medium", "feu.bas", 1,
-                 [](FakeFiles& f) {
-                   existing(f);
-                   f.open_refusal = HostRefusal::kWriteProtected;
-                 }, 70},
         OpenCase{"no handle left", "feu.bas", 1,
                  [](FakeFiles& f) {
                    existing(f);
@@ -291,7 +286,6 @@ TEST_P(WriteFaults, DuringAPrintStatement) {
 INSTANTIATE_TEST_SUITE_P(Table, WriteFaults,
                          ::testing::Values(WriteFault{HostRefusal::kAccess, 75, true},
                                            WriteFault{HostRefusal::kSharing, 70, true},
-                                           WriteFault{HostRefusal::kWriteProtected, 70, true},
                                            WriteFault{HostRefusal::kOther, 75, true},
                                            WriteFault{HostRefusal::kHardware, 25, true},
                                            WriteFault{HostRefusal::kNoDevice, 68, true},

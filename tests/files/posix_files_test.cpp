@@ -126,11 +126,6 @@ TEST_F(HostFilesTest, RefusalsOfTheHost) {
   EXPECT_FALSE(fs.channels[1]);
 }
 
-TEST(HostRefusals, ReadOnlyFileSystemIsTheWriteProtectedMedium) {
-  EXPECT_EQ(refusal_from_errno(EROFS), HostRefusal::kWriteProtected);
-  EXPECT_EQ(refusal_from_errno(EACCES), HostRefusal::kAccess);
-}
-
 TEST_F(HostFilesTest, ReadOnlyFileIs75AndStaysAsItWas) {
   write("RO.BAS", "keep");
   ASSERT_EQ(::chmod((dir_ + "/RO.BAS").c_str(), 0444), 0);
