@@ -257,3 +257,26 @@ TEST_F(HostFilesTest, TerminalGetsRawOutputWhileOpen) {
 
 }  // namespace
 }  // namespace teinvox::testing
+
+// The host's refusals sorted into the failure table's conditions; the
+// errors they become at each step are the channel's (tested there).
+TEST(RefusalFromErrno, SortsTheHostsRefusals) {
+  using teinvox::HostRefusal;
+  using teinvox::refusal_from_errno;
+  const struct {
+    int err;
+    HostRefusal refusal;
+  } cases[] = {
+      {ENOENT, HostRefusal::kNotFound},  {ENOTDIR, HostRefusal::kNoPath},
+      {ELOOP, HostRefusal::kNoPath},     {EACCES, HostRefusal::kAccess},
+      {EPERM, HostRefusal::kAccess},     {EROFS, HostRefusal::kAccess},
+      {EISDIR, HostRefusal::kAccess},    {ETXTBSY, HostRefusal::kSharing},
+      {EBUSY, HostRefusal::kSharing},    {EAGAIN, HostRefusal::kSharing},
+      {EMFILE, HostRefusal::kNoHandle},  {ENFILE, HostRefusal::kNoHandle},
+      {ENOSPC, HostRefusal::kNoRoom},    {EDQUOT, HostRefusal::kNoRoom},
+      {EFBIG, HostRefusal::kTooLarge},   {EEXIST, HostRefusal::kExists},
+      {EIO, HostRefusal::kHardware},     {ENXIO, HostRefusal::kNoDevice},
+      {ENODEV, HostRefusal::kNoDevice},  {EINVAL, HostRefusal::kOther},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refusal_from_errno(c.err), c.refusal) << "errno " << c.err;
+}
