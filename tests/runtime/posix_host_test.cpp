@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <csignal>
 #include <string>
 #include <thread>
+
+#include "support/thread_wait.h"
 
 namespace teinvox {
 namespace {
@@ -105,8 +108,11 @@ TEST_F(Signals, BlockedReadIsInterruptedAndGoesOn) {
     EXPECT_EQ(::write(p.w, "k", 1), 1);
   };
   pthread_t main_thread = pthread_self();
-  std::thread t([main_thread] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const pid_t main_tid = testing::current_tid();
+  // The signal must come while the read is blocked: one sent before it
+  // would leave the read waiting for ever.
+  std::thread t([main_thread, main_tid] {
+    EXPECT_TRUE(testing::wait_in_syscall(main_tid, {SYS_read})) << "the read never blocked";
     pthread_kill(main_thread, SIGINT);
   });
   int b = streams.read_stdin_byte();
