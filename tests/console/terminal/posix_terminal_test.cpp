@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "console/keys.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/thread_wait.h"
 
 namespace teinvox {
 namespace {
@@ -54,13 +56,31 @@ class Pty {
     if (master_ >= 0) close(master_);
     master_ = -1;
   }
-  void type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-  // Everything the terminal has been sent, once nothing more comes for a while.
-  std::string shown(int idle_ms = 30) {
+  // Types the bytes and waits until the terminal side can read them all:
+  // the pty hands them over later, which under load may be after the check.
+  void type(std::string_view bytes) {
+    int before = 0;
+    ASSERT_EQ(ioctl(slave_, FIONREAD, &before), 0);
+    send(bytes);
+    const int want = before + static_cast<int>(bytes.size());
+    for (long long deadline = now_ms() + 10000; now_ms() < deadline;) {
+      int n = 0;
+      if (ioctl(slave_, FIONREAD, &n) == 0 && n >= want) return;
+      usleep(1000);
+    }
+    ADD_FAILURE() << "the typed bytes never reached the terminal side";
+  }
+  // Types the bytes without waiting (the terminal side may be reading them).
+  void send(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  // Everything the terminal has been sent, once nothing more comes for
+  // idle_ms; the first byte is awaited up to first_ms.
+  std::string shown(int idle_ms = 30, int first_ms = 10000) {
     std::string s;
     char buf[4096];
     pollfd p{master_, POLLIN, 0};
-    while (poll(&p, 1, idle_ms) > 0) {
+    while (poll(&p, 1, s.empty() ? first_ms : idle_ms) > 0) {
       ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) break;
       s.append(buf, static_cast<std::size_t>(n));
@@ -127,7 +147,7 @@ TEST_F(PosixTerminalTest, RefreshIsOneWriteOfTheRenderersBytes) {
 
   t.refresh(img);  // nothing changed: no write at all
   EXPECT_EQ(t.write_calls(), 1u);
-  EXPECT_EQ(pty_.shown(5), "");
+  EXPECT_EQ(pty_.shown(5, 5), "");
 
   t.bell();
   img.cells[0][1] = Cell{'x', 7};
@@ -142,7 +162,7 @@ TEST_F(PosixTerminalTest, RefreshIsOneWriteOfTheRenderersBytes) {
   t.refresh(img);  // given back: nothing more is written
   t.bell();
   t.give_back();
-  EXPECT_EQ(pty_.shown(5), "");
+  EXPECT_EQ(pty_.shown(5, 5), "");
   EXPECT_EQ(t.write_calls(), 3u);
 }
 
@@ -199,7 +219,7 @@ TEST_F(PosixTerminalTest, LoneEscAfterTheShortWait) {
   pty_.type("\x1b");
   std::thread rest([this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    pty_.type("[B");
+    pty_.send("[B");
   });
   EXPECT_TRUE(t.key_waiting());
   rest.join();
@@ -229,8 +249,11 @@ TEST_F(PosixTerminalTest, WaitEndsOnInputTimeoutOrSignal) {
   t.refresh(img);
   pty_.shown();
   pthread_t waiter = pthread_self();
-  std::thread resize([waiter] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const pid_t waiter_tid = testing::current_tid();
+  // Sent once the wait is in its poll: a resize just before it is drawn at
+  // its start and would leave the poll without an end.
+  std::thread resize([waiter, waiter_tid] {
+    EXPECT_TRUE(testing::wait_in_syscall(waiter_tid, {SYS_poll, SYS_ppoll})) << "the wait never polled";
     pthread_kill(waiter, SIGWINCH);
   });
   start = now_ms();
@@ -247,7 +270,6 @@ TEST_F(PosixTerminalTest, DiscardDropsQueuedAndUnreadKeys) {
   pty_.type("ab");
   EXPECT_TRUE(t.key_waiting());
   pty_.type("cd\x1b");
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
   t.discard_typeahead();
   EXPECT_FALSE(t.key_waiting());
   EXPECT_FALSE(t.take_key().has_value());
@@ -259,7 +281,7 @@ TEST_F(PosixTerminalTest, InputSetsTheSignalFlag) {
   t.set_input_signal_flag(&flag);
   EXPECT_NE(fcntl(pty_.slave(), F_GETFL) & O_ASYNC, 0);
   pty_.type("q");
-  for (int i = 0; i < 100 && !flag.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 2000 && !flag.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(flag.load());
   EXPECT_TRUE(t.key_waiting());
   t.give_back();
