@@ -52,6 +52,16 @@ expect_stty_kept() {
   cmp -s "$dir/stty.before" "$dir/stty.after" || fail "terminal settings changed: $(cat "$dir/stty.before") -> $(cat "$dir/stty.after")"
 }
 type_line() { tm send-keys -t t -l "$1"; tm send-keys -t t Enter; }
+# end_key_wait: presses x until the run ends. A key that comes within the
+# prompt's short pause is discarded, and under load the pause may not be over
+# when the prompt shows: then another x is needed.
+end_key_wait() {
+  for _ in $(seq 20); do
+    tm send-keys -t t -l x
+    for _ in $(seq 10); do [[ -s "$dir/stty.after" ]] && return 0; sleep 0.1; done
+  done
+  fail "no key ended the key wait"; screen | sed 's/^/    | /'; return 1
+}
 
 question="Combien de couleurs dans votre palette ?"
 names="couleurs disponibles: rouge, bleu, vert, jaune, blanc, noir et violet"
@@ -119,11 +129,9 @@ if wait_for "$question"; then
   wait_for "Appuyez sur une touche"
   expect_row 14 "$question 12*Rupture*"
   expect_row 15 "Appuyez sur une touche pour retourner au système"
-  # keys typed before the prompt's short pause is over are discarded
   sleep 0.3
   [[ -s "$dir/rc" ]] && fail "the run ended before a key"
-  tm send-keys -t t -l x
-  wait_end
+  end_key_wait
   expect_rc 0
   expect_stty_kept
 fi
@@ -135,9 +143,7 @@ if wait_for "$question"; then
   wait_for "Appuyez sur une touche"
   expect_row 14 "$question *Rupture*"
   expect_row 15 "Appuyez sur une touche pour retourner au système"
-  sleep 0.3
-  tm send-keys -t t -l x
-  wait_end
+  end_key_wait
   expect_rc 0
   expect_stty_kept
 fi

@@ -64,6 +64,22 @@ wait_cursor() {
   for _ in $(seq 100); do [[ "$(cursor)" == "$(($1 - 1)) $(($2 - 1))" ]] && return 0; sleep 0.05; done
   fail "cursor at $(cursor) (0-based), expected row $1 column $2"; return 1
 }
+# wait_cursor_hidden: until the pane's cursor is hidden (an answer taken and
+# the run held or going on).
+wait_cursor_hidden() {
+  for _ in $(seq 200); do [[ "$(tm display -p -t t '#{cursor_flag}')" == 0 ]] && return 0; sleep 0.05; done
+  fail "the cursor was never hidden"; show; return 1
+}
+# end_key_wait: presses x until the run ends. A key that comes within the
+# prompt's short pause is discarded, and under load the pause may not be over
+# when the prompt shows: then another x is needed.
+end_key_wait() {
+  for _ in $(seq 20); do
+    tm send-keys -t t -l x
+    for _ in $(seq 10); do [[ -s "$dir/stty.after" ]] && return 0; sleep 0.1; done
+  done
+  fail "no key ended the key wait"; show; return 1
+}
 wait_end() {
   for _ in $(seq 200); do [[ -s "$dir/stty.after" ]] && return 0; sleep 0.05; done
   fail "the program did not end"; show; return 1
@@ -273,6 +289,7 @@ if wait_for "$question"; then
   tm send-keys -t t BSpace BSpace
   tm send-keys -t t -l 3
   tm send-keys -t t Enter C-DC
+  wait_cursor_hidden  # the answer is taken
   sleep 0.3
   screen | grep -qF "$names" && fail "the run went on while paused"
   expect_row 14 "$question 3"
@@ -281,6 +298,7 @@ if wait_for "$question"; then
   wait_cursor 4 16  # the resuming key is not in the answer
   tm send-keys -t t -l 4
   tm send-keys -t t Enter C-DC
+  wait_cursor_hidden
   sleep 0.3
   screen | grep -qF "couleur n° 2" && fail "the run went on while paused"
   kill -INT "$(cat "$dir/pid")"
@@ -359,6 +377,7 @@ start hup 80 25
 if wait_for "$question"; then
   tm send-keys -t t -l 5
   tm send-keys -t t Enter C-DC
+  wait_cursor_hidden
   sleep 0.2
   kill -HUP "$(cat "$dir/pid")"
   wait_end
@@ -376,9 +395,7 @@ if wait_for "$question"; then
   tm send-keys -t t C-c
   wait_for "Appuyez sur une touche"
   expect_row 4 "couleur n° 1 ? 7*Rupture*"
-  sleep 0.2  # keys typed within the prompt's short pause are discarded
-  tm send-keys -t t -l x
-  wait_end
+  end_key_wait
   expect_rc 0
   expect_stty_kept
   expect_given_back

@@ -250,8 +250,8 @@ TEST_F(PosixTerminalTest, WaitEndsOnInputTimeoutOrSignal) {
   pty_.shown();
   pthread_t waiter = pthread_self();
   const pid_t waiter_tid = testing::current_tid();
-  // Sent once the wait is in its poll: a resize just before it is drawn at
-  // its start and would leave the poll without an end.
+  // Sent once the wait is in its poll: a resize that came before the wait is
+  // drawn at its start, and the poll after it would then wait for ever.
   std::thread resize([waiter, waiter_tid] {
     EXPECT_TRUE(testing::wait_in_syscall(waiter_tid, {SYS_poll, SYS_ppoll})) << "the wait never polled";
     pthread_kill(waiter, SIGWINCH);
