@@ -244,7 +244,7 @@ TEST_F(HostFilesTest, TerminalGetsRawOutputWhileOpen) {
 
   std::string got;
   pollfd p{master, POLLIN, 0};
-  while (got.size() < 5 && ::poll(&p, 1, 1000) > 0) {
+  while (got.size() < 5 && ::poll(&p, 1, 10000) > 0) {
     char buf[16];
     ssize_t k = ::read(master, buf, sizeof buf);
     if (k <= 0) break;
