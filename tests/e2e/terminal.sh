@@ -7,7 +7,11 @@ command -v tmux >/dev/null || { echo "tmux is needed for this test"; exit 1; }
 work=$(mktemp -d)
 sock="teinvox-e2e-$$"
 tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
+end_server() {
+  tm kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
+}
+cleanup() { end_server; rm -rf "$work"; }
 trap cleanup EXIT
 printf 'set -g status off\nset -g default-terminal xterm-256color\nset -g escape-time 0\n' >"$work/tmux.conf"
 failures=0
@@ -15,9 +19,12 @@ fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
 
 # start NAME: a fresh directory and pane running the program; the pane's shell
 # notes the terminal settings before and after, the exit code and the pid.
+# Each case has a tmux server of its own: a server still going away could
+# take the next case's session with it.
 start() {
+  end_server
   case=$1
-  tm kill-server 2>/dev/null
+  sock="teinvox-e2e-$$-$case"
   rm -rf "$work/$case" && mkdir -p "$work/$case"
   dir="$work/$case"
   tm new-session -d -x 80 -y 25 -s t \
