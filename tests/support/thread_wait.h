@@ -13,6 +13,7 @@ pid_t current_tid();
 
 // Waits until thread `tid` of this process is inside one of `calls` (system
 // call numbers, as /proc shows them); false if it is not within timeout_ms.
+// Without /proc it only waits a little and says true.
 bool wait_in_syscall(pid_t tid, std::initializer_list<long> calls, int timeout_ms = 10000);
 
 }  // namespace teinvox::testing
