@@ -271,19 +271,21 @@ TEST(ScanNumber, DoubleValueScaledInExtendedPrecisionThenRoundedOnce) {
     const char* text;
     double value;
   };
+  // The expected doubles are the exact decimals rounded half to even to a
+  // 64-bit significand, then to 53 bits (worked out apart, with fractions).
   const Case cases[] = {
       {"1e23", 1e23},  // 10^23 is exact in extended precision
-      {"0.1", static_cast<double>(1.0L / 10.0L)},
-      {"-0.000000000000000000001234", -static_cast<double>(1234.0L / 1e24L)},
+      {"0.1", 0x1.999999999999ap-4},
+      {"-0.000000000000000000001234", -0x1.74f42022b9fe9p-70},
       // Digits after the 18th significant one count as zeros.
-      {"123456789012345678999", static_cast<double>(123456789012345678.0L * 1000.0L)},
-      {"0.123456789012345678999", static_cast<double>(123456789012345678.0L / 1e18L)},
+      {"123456789012345678999", 0x1.ac53a7e04bcdap+66},
+      {"0.123456789012345678999", 0x1.f9add3746f65fp-4},
       // Just above the midpoint 1 + 2^-53 only through its 19th digit.
       {"1.000000000000000112", 1.0},
       // The two roundings give a different double from the correctly rounded
-      // decimal (7.0327209999999996).
-      {"7.032721", static_cast<double>(7032721.0L / 1e6L)},
-      {"8.293933", static_cast<double>(8293933.0L / 1e6L)},
+      // decimal (0x1.c21819d2391d5p+2 and 0x1.0967e62dc6e2bp+3).
+      {"7.032721", 0x1.c21819d2391d6p+2},
+      {"8.293933", 0x1.0967e62dc6e2ap+3},
       {"1E308", 1e308},
       {"2.2250738585072014E-308", DBL_MIN},
   };
