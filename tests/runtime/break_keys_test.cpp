@@ -27,9 +27,11 @@ struct BreakKeys : RunFixture {
 };
 
 TEST_F(BreakKeys, NoEventIsTheFastPath) {
+  fh.keyboard.feed_text("a");  // not awaited, not read
   begin_statement(rt, 0x0123);
   EXPECT_EQ(rt.place, 0x0123);
-  EXPECT_EQ(fh.keyboard.batches_left(), 0u);
+  EXPECT_EQ(fh.keyboard.batches_left(), 1u);
+  EXPECT_FALSE(fh.keyboard.key_waiting());
   EXPECT_EQ(screen, "");
 }
 

@@ -22,11 +22,12 @@ TEST_P(ReportBytes, RedirectedOutputGetsTheExactReport) {
   redirect_stdout();
   rt.module.lines = c.lines;
   rt.place = c.place;
+  fh.keyboard.feed_text("x");  // must stay unread: no key wait
   int code = exit_of([&] { raise_error(rt, c.code); });
   EXPECT_EQ(fh.streams.out, c.expected) << c.what << "\n got " << hex(fh.streams.out) << "\nwant "
                                         << hex(c.expected);
   EXPECT_EQ(code, c.exit_code) << c.what;
-  EXPECT_EQ(fh.keyboard.batches_left(), 0u);
+  EXPECT_EQ(fh.keyboard.batches_left(), 1u) << c.what << ": a key wait with the output redirected";
 }
 
 const std::vector<LinePair> kWizardLines = {{0x0120, 1}};

@@ -464,7 +464,7 @@ TEST(Wizard, SuffixRuleAndTheFileItNames) {
       rows.insert(rows.end(), {"Nom de fichier incorrect dans ligne 1 de " + kModule + hex4(offset), "", kKeyWait});
       EXPECT_EQ(w.screen(), lines(rows));
       EXPECT_EQ(w.fh.display.shown.cursor_row, 13) << "the row after the key wait";
-      EXPECT_EQ(w.fh.keyboard.batches_left(), 0u) << "no key was awaited";
+      EXPECT_EQ(w.fh.keyboard.batches_left(), 0u) << "the key wait took its key";
       EXPECT_EQ(w.files.creates, 0);
     }
     EXPECT_TRUE(w.no_channel_open());
