@@ -347,8 +347,11 @@ void PosixTerminal::wait_for_input(int timeout_ms) {
     key_waiting();
     return;
   }
+  // A signal that lands between the checks above and the poll does not
+  // interrupt it: an unbounded wait wakes now and then, and the callers,
+  // which wait in a loop, see the signal's flags then.
   pollfd p{fd_, POLLIN, 0};
-  int r = ::poll(&p, 1, timeout_ms);
+  int r = ::poll(&p, 1, timeout_ms < 0 ? kLongestWaitMs : timeout_ms);
   if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hang_up();
   redraw_if_resized();
 }

@@ -23,6 +23,8 @@ class PosixTerminal : public Display, public Keyboard {
  public:
   // How long a lone Esc waits for the rest of a sequence.
   static constexpr int kEscWaitMs = 50;
+  // The longest a wait without a limit blocks before it returns anyway.
+  static constexpr int kLongestWaitMs = 250;
 
   // No terminal: nothing is drawn and no wait ever blocks.
   PosixTerminal() = default;

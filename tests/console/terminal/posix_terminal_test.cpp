@@ -462,6 +462,19 @@ TEST_F(PosixTerminalTest, StopWithTheTerminalAlreadyTakenBackIsNotLost) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A signal that lands just before the poll does not interrupt it: a wait
+// without a limit still returns after a while, so the caller's loop sees the
+// signal's flags (the key wait then ends on a SIGTERM without a key).
+TEST_F(PosixTerminalTest, UnboundedWaitWakesNowAndThen) {
+  PosixTerminal t(pty_.slave());
+  const long long start = now_ms();
+  t.wait_for_input(-1);
+  const long long waited = now_ms() - start;
+  EXPECT_GE(waited, PosixTerminal::kLongestWaitMs / 2);
+  EXPECT_LT(waited, 5000);
+  EXPECT_FALSE(t.key_waiting());
+}
+
 TEST(PosixTerminalAbsent, NoTerminalDrawsNothingAndNeverWaits) {
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
