@@ -2,7 +2,7 @@
 // operations under them, routed to the screen model or to a standard output
 // that is not the console, with the printer echo.
 #include <string>
-#include <type_traits>
+#include <variant>
 
 #include "console/console.h"
 #include "console/number_text.h"
@@ -56,19 +56,26 @@ void stream_bytes(Console& con, std::string_view bytes) {
   if (echoing(con)) echo_bytes(con, bytes);
 }
 
-std::string item_text(const PrintItem& item) {
-  return std::visit(
-      [](const auto& v) -> std::string {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::string_view>) {
-          return std::string(v);
-        } else if constexpr (std::is_same_v<T, std::int16_t>) {
-          return std::string(format_integer(v).view()) + ' ';
-        } else {
-          return std::string(format_single(v).view()) + ' ';
-        }
-      },
-      item);
+// An item's text: a text item's own bytes, or a number text and its blank,
+// held without allocating (the generated program prints thousands of items).
+struct ItemText {
+  std::string_view text;
+  NumberText number;
+  bool is_number = false;
+  std::string_view view() const { return is_number ? number.view() : text; }
+};
+
+ItemText item_text(const PrintItem& item) {
+  ItemText it;
+  if (const auto* text = std::get_if<std::string_view>(&item)) {
+    it.text = *text;
+    return it;
+  }
+  it.number = std::holds_alternative<std::int16_t>(item) ? format_integer(std::get<std::int16_t>(item))
+                                                          : format_single(std::get<float>(item));
+  it.number.bytes[it.number.size++] = ' ';  // a number text has at most 13 characters
+  it.is_number = true;
+  return it;
 }
 
 // An item that would run past the width moves whole to the next line, unless
@@ -77,7 +84,7 @@ bool needs_new_line(int column, std::size_t length, int width) {
   return column > 1 && column + static_cast<int>(length) - 1 > width;
 }
 
-void print_on_channel(Console& con, std::int16_t channel, const std::string& text, bool end_line) {
+void print_on_channel(Console& con, std::int16_t channel, std::string_view text, bool end_line) {
   FileServices& fs = con.fs;
   select_channel(fs, channel);
   const int width = channel_width(fs);
@@ -192,7 +199,8 @@ void hide_cursor(Console& con) {
 }
 
 void print_item(Console& con, std::int16_t channel, const PrintItem& item, bool end_line) {
-  const std::string text = item_text(item);
+  const ItemText it = item_text(item);
+  const std::string_view text = it.view();
   if (channel == 0) {
     if (needs_new_line(output_column(con), text.size(), kScreenCols)) new_line(con);
     write_text(con, text);
