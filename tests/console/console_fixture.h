@@ -75,19 +75,6 @@ struct Rig {
   void keys(std::vector<Key> ks) {
     for (const Key& k : ks) fh.keyboard.feed({k});
   }
-
-  // Runs f until the run ends: the exit code, or -1 (a test failure) if it
-  // did not end.
-  template <class F>
-  int exit_of(F&& f) {
-    try {
-      f();
-    } catch (const FakeExit& e) {
-      return e.code;
-    }
-    ADD_FAILURE() << "the run did not end";
-    return -1;
-  }
 };
 
 inline Key enter() { return key_char(13); }

@@ -3,75 +3,20 @@
 # with send-keys and reads the screen back with capture-pane.
 set -uo pipefail
 bin=$(realpath "${1:?usage: terminal.sh path/to/teinvox}")
-command -v tmux >/dev/null || { echo "tmux is needed for this test"; exit 1; }
 work=$(mktemp -d)
-sock="teinvox-e2e-$$"
-tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
-end_server() {
-  tm kill-server 2>/dev/null
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
-}
-cleanup() { end_server; rm -rf "$work"; }
-trap cleanup EXIT
-printf 'set -g status off\nset -g default-terminal xterm-256color\nset -g escape-time 0\n' >"$work/tmux.conf"
-failures=0
-fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
+sock_prefix="teinvox-e2e-$$"
+source "$(dirname "$0")/lib/tmux_case.sh"
 
 # start NAME: a fresh directory and pane running the program; the pane's shell
 # notes the terminal settings before and after, the exit code and the pid.
-# Each case has a tmux server of its own: a server still going away could
-# take the next case's session with it.
 start() {
-  end_server
-  case=$1
-  sock="teinvox-e2e-$$-$case"
+  new_server "$1"
   rm -rf "$work/$case" && mkdir -p "$work/$case"
   dir="$work/$case"
   tm new-session -d -x 80 -y 25 -s t \
     "cd '$dir' && stty -g >stty.before; sh -c 'echo \$\$ >pid; exec \"$bin\"'; echo \$? >rc; stty -g >stty.after; exec sleep 600"
 }
 
-screen() { tm capture-pane -p -t t; }
-row() { screen | sed -n "${1}p"; }
-cursor() { tm display -p -t t '#{cursor_y} #{cursor_x}'; }  # 0-based row, column
-
-# wait_for TEXT: until the screen shows it (10 s at most).
-wait_for() {
-  for _ in $(seq 100); do screen | grep -qF -- "$1" && return 0; sleep 0.1; done
-  fail "screen never showed '$1'"; screen | sed 's/^/    | /'; return 1
-}
-wait_end() {
-  for _ in $(seq 100); do [[ -s "$dir/stty.after" ]] && return 0; sleep 0.1; done
-  fail "the program did not end"; screen | sed 's/^/    | /'; return 1
-}
-expect_row() {  # expect_row N TEXT
-  local got; got=$(row "$1")
-  [[ "$got" == "$2" ]] || fail "row $1 is '$got', expected '$2'"
-}
-expect_cursor() {  # expect_cursor ROW COL (1-based)
-  local got; got=$(cursor)
-  [[ "$got" == "$(($1 - 1)) $(($2 - 1))" ]] || fail "cursor at $got (0-based), expected row $1 column $2"
-}
-expect_rc() {
-  [[ "$(cat "$dir/rc" 2>/dev/null)" == "$1" ]] || fail "exit code '$(cat "$dir/rc" 2>/dev/null)', expected $1"
-}
-expect_stty_kept() {
-  cmp -s "$dir/stty.before" "$dir/stty.after" || fail "terminal settings changed: $(cat "$dir/stty.before") -> $(cat "$dir/stty.after")"
-}
-type_line() { tm send-keys -t t -l "$1"; tm send-keys -t t Enter; }
-# end_key_wait: presses x until the run ends. A key that comes within the
-# prompt's short pause is discarded, and under load the pause may not be over
-# when the prompt shows: then another x is needed.
-end_key_wait() {
-  for _ in $(seq 20); do
-    tm send-keys -t t -l x
-    for _ in $(seq 10); do [[ -s "$dir/stty.after" ]] && return 0; sleep 0.1; done
-  done
-  fail "no key ended the key wait"; screen | sed 's/^/    | /'; return 1
-}
-
-question="Combien de couleurs dans votre palette ?"
-names="couleurs disponibles: rouge, bleu, vert, jaune, blanc, noir et violet"
 digits="                        1     2     3      4      5     6        7"
 
 # The typical run, with editing keys in the file name.

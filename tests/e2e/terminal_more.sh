@@ -6,27 +6,9 @@
 set -uo pipefail
 bin=$(realpath "${1:?usage: terminal_more.sh path/to/teinvox}")
 data=$(cd "$(dirname "$0")/data" && pwd)
-command -v tmux >/dev/null || { echo "tmux is needed for this test"; exit 1; }
 work=$(mktemp -d)
-sock="teinvox-e2e-more-$$"
-tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
-# new_server CASE: each case has a tmux server of its own, so that a server
-# still going away cannot take the next case's session with it.
-end_server() {
-  tm kill-server 2>/dev/null
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
-}
-new_server() {
-  end_server
-  case=$1
-  sock="teinvox-e2e-more-$$-$case"
-}
-cleanup() { end_server; rm -rf "$work"; }
-trap cleanup EXIT
-printf 'set -g status off\nset -g default-terminal xterm-256color\nset -g escape-time 0\n' >"$work/tmux.conf"
-failures=0
-fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
-show() { screen | sed 's/^/    | /'; }
+sock_prefix="teinvox-e2e-more-$$"
+source "$(dirname "$0")/lib/tmux_case.sh"
 
 # start NAME COLUMNS ROWS [REDIRECTIONS]: a fresh directory and a pane of that
 # size running the program. The pane's shell notes the terminal settings
@@ -43,17 +25,9 @@ start() {
   touch "$dir/go"
 }
 
-screen() { tm capture-pane -p -t t; }
-row() { screen | sed -n "${1}p"; }
-cursor() { tm display -p -t t '#{cursor_y} #{cursor_x}'; }  # 0-based row, column
 bells() { tr -cd '\a' <"$dir/raw" | wc -c; }
 raw_size() { stat -c %s "$dir/raw" 2>/dev/null || echo 0; }
 
-# wait_for TEXT: until the screen shows it (10 s at most).
-wait_for() {
-  for _ in $(seq 200); do screen | grep -qF -- "$1" && return 0; sleep 0.05; done
-  fail "screen never showed '$1'"; show; return 1
-}
 # wait_row N TEXT: until row N reads TEXT (after a redraw, for example).
 wait_row() {
   for _ in $(seq 200); do [[ "$(row "$1")" == "$2" ]] && return 0; sleep 0.05; done
@@ -70,20 +44,6 @@ wait_cursor_hidden() {
   for _ in $(seq 200); do [[ "$(tm display -p -t t '#{cursor_flag}')" == 0 ]] && return 0; sleep 0.05; done
   fail "the cursor was never hidden"; show; return 1
 }
-# end_key_wait: presses x until the run ends. A key that comes within the
-# prompt's short pause is discarded, and under load the pause may not be over
-# when the prompt shows: then another x is needed.
-end_key_wait() {
-  for _ in $(seq 20); do
-    tm send-keys -t t -l x
-    for _ in $(seq 10); do [[ -s "$dir/stty.after" ]] && return 0; sleep 0.1; done
-  done
-  fail "no key ended the key wait"; show; return 1
-}
-wait_end() {
-  for _ in $(seq 200); do [[ -s "$dir/stty.after" ]] && return 0; sleep 0.05; done
-  fail "the program did not end"; show; return 1
-}
 wait_file() {  # wait_file FILE TEXT: until the file holds the text
   for _ in $(seq 200); do grep -qaF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
   fail "$(basename "$1") never held '$2'"; return 1
@@ -96,20 +56,6 @@ wait_raw_since() {
 wait_bells() {  # wait_bells N: until N bells have been sent in all
   for _ in $(seq 100); do (($(bells) >= $1)) && return 0; sleep 0.05; done
   fail "$(bells) bell(s), expected $1"; return 1
-}
-expect_row() {  # expect_row N TEXT
-  local got; got=$(row "$1")
-  [[ "$got" == "$2" ]] || fail "row $1 is '$got', expected '$2'"
-}
-expect_cursor() {  # expect_cursor ROW COL (1-based)
-  local got; got=$(cursor)
-  [[ "$got" == "$(($1 - 1)) $(($2 - 1))" ]] || fail "cursor at $got (0-based), expected row $1 column $2"
-}
-expect_rc() {
-  [[ "$(cat "$dir/rc" 2>/dev/null)" == "$1" ]] || fail "exit code '$(cat "$dir/rc" 2>/dev/null)', expected $1"
-}
-expect_stty_kept() {
-  cmp -s "$dir/stty.before" "$dir/stty.after" || fail "terminal settings changed: $(cat "$dir/stty.before") -> $(cat "$dir/stty.after")"
 }
 expect_same_file() {  # expect_same_file GOT WANTED
   [[ -f "$1" ]] || { fail "no $(basename "$1") (files: $(ls "$(dirname "$1")"))"; return; }
@@ -134,10 +80,7 @@ expect_given_back() {
   [[ -z "$why" ]] || fail "terminal not given back: $why (last bytes: $(tail -c 40 "$dir/raw" | od -An -c | tr -s ' \n' ' '))"
   [[ "$(tm display -p -t t '#{cursor_flag}')" == 1 ]] || fail "the pane's cursor is hidden after the run"
 }
-type_line() { tm send-keys -t t -l "$1"; tm send-keys -t t Enter; }
 
-question="Combien de couleurs dans votre palette ?"
-names="couleurs disponibles: rouge, bleu, vert, jaune, blanc, noir et violet"
 source="Source dans laquelle sera sauvée votre palette ?"
 closing="votre source a été enregistrée dans feu.bas"
 fkeys="1       2       3       4       5       6       7       8       9       10"

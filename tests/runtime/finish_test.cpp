@@ -65,11 +65,7 @@ TEST_F(RunFixture, KeyWaitOnlyWhenBothStreamsAreTheConsole) {
     host.streams.out_console = c.out_console;
     host.keyboard.feed_text("k");
     start_program(run);
-    try {
-      raise_error(run, 53);
-    } catch (const FakeExit& e) {
-      EXPECT_EQ(e.code, 53);
-    }
+    EXPECT_EQ(exit_of([&] { raise_error(run, 53); }), 53);
     bool prompted = host.streams.out.find(kKeyWait) != std::string::npos;
     EXPECT_EQ(prompted, c.waits) << c.in_console << c.out_console;
     EXPECT_EQ(host.keyboard.batches_left(), c.waits ? 0u : 1u) << c.in_console << c.out_console;
@@ -167,13 +163,7 @@ TEST_F(RunFixture, ExitCodes) {
     Runtime run;
     run.host = host.host();
     start_program(run);
-    int code = -1;
-    try {
-      c.end(run);
-    } catch (const FakeExit& e) {
-      code = e.code;
-    }
-    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_EQ(exit_of([&] { c.end(run); }), c.code) << c.what;
   }
 }
 
@@ -313,13 +303,7 @@ TEST_F(RunFixture, ConsoleStartupFailureIsRefusal9801) {
     run.hooks.console_give_back.push_back([&] { given_back = true; });
     run.hooks.break_startup.push_back([&] { break_set = true; });
     host.keyboard.feed_text("x");
-    int code = -1;
-    try {
-      start_program(run);
-    } catch (const FakeExit& e) {
-      code = e.code;
-    }
-    EXPECT_EQ(code, 255) << c.what;
+    EXPECT_EQ(exit_of([&] { start_program(run); }), 255) << c.what;
     const std::string refusal = "\r\nErreur durant l'initialisation de l'ex\x82" "cution\r\n";
     EXPECT_EQ(c.through_console ? shown : host.streams.out, refusal) << c.what;
     EXPECT_TRUE(closed) << c.what;

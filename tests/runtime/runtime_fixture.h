@@ -36,18 +36,6 @@ struct RunFixture : ::testing::Test {
     fh.streams.in_console = false;
     rt.stdin_redirected = true;
   }
-
-  // Runs `f` until the run ends; the exit code, or -1 if it did not end.
-  template <class F>
-  int exit_of(F&& f) {
-    try {
-      f();
-    } catch (const FakeExit& e) {
-      return e.code;
-    }
-    ADD_FAILURE() << "the run did not end";
-    return -1;
-  }
 };
 
 inline Key special_key(Key::Special s, bool alt = false) { return Key{0, 0, s, alt}; }

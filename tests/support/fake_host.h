@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "runtime/host.h"
 
 namespace teinvox::testing {
@@ -128,6 +130,19 @@ struct FakeHost {
     streams.out_console = false;
   }
 };
+
+// Runs `f` until the run ends: the exit code, or -1 (a test failure) if the
+// run did not end.
+template <class F>
+int exit_of(F&& f) {
+  try {
+    f();
+  } catch (const FakeExit& e) {
+    return e.code;
+  }
+  ADD_FAILURE() << "the run did not end";
+  return -1;
+}
 
 // Keys by name, as the PC keyboard gives them.
 Key key_char(std::uint8_t ch);  // a character key (also control codes)
