@@ -117,7 +117,9 @@ void report_error(Runtime& rt, std::uint16_t code, std::uint16_t offset) {
 int exit_code_of(const Runtime& rt) {
   if (rt.end_signal != 0) return 128 + rt.end_signal;
   const std::uint16_t code = rt.error_code;
-  if (code == 0 || code == kBreakCode) return 0;
+  if (code == 0) return 0;
+  // A break stopped the run before its file was written: not a success.
+  if (code == kBreakCode) return kBreakExitCode;
   if (code <= 255) return code;
   return 255;
 }

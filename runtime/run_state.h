@@ -114,8 +114,11 @@ std::uint16_t device_failure_error(DeviceFailure failure, bool on_disk);
 void write_stdout_text(Runtime& rt, std::string_view text);
 void write_stdout_line_end(Runtime& rt);  // CR LF, then the line-end hooks
 
-// The process's exit code for the run's current state: 0 after end_program
-// and the break, the error's number after a numbered error, 255 after an
+// The exit code after the break, as a shell gives a process ended by SIGINT.
+inline constexpr int kBreakExitCode = 130;
+
+// The process's exit code for the run's current state: 0 after end_program,
+// 130 after the break, the error's number after a numbered error, 255 after an
 // internal failure or a refusal, 128 + the signal after SIGTERM, SIGHUP or
 // another signal that ends the run.
 int exit_code_of(const Runtime& rt);

@@ -79,7 +79,7 @@ for sig in TERM INT; do
   sleep 0.1
   kill -"$sig" "$pid"
   end_fed now
-  want=143; [[ $sig == INT ]] && want=0
+  want=143; [[ $sig == INT ]] && want=130
   [[ $rc == "$want" ]] || fail "exit code $rc, expected $want"
   [[ "$(tail -c 9 "$dir/out")" == "*Rupture*" ]] || fail "output ends in '$(tail -c 30 "$dir/out" | od -An -c | tr -s ' \n' ' ')'"
 done

@@ -73,7 +73,7 @@ if wait_for "$question"; then
 fi
 
 # Ctrl-C while typing the count: *Rupture* after the typed text, the key wait
-# on the next rows, a key ends the run with code 0 and the settings kept.
+# on the next rows, a key ends the run with code 130 and the settings kept.
 start ctrl_c
 if wait_for "$question"; then
   tm send-keys -t t -l 12
@@ -84,7 +84,7 @@ if wait_for "$question"; then
   sleep 0.3
   [[ -s "$dir/rc" ]] && fail "the run ended before a key"
   end_key_wait
-  expect_rc 0
+  expect_rc 130
   expect_stty_kept
 fi
 
@@ -96,7 +96,7 @@ if wait_for "$question"; then
   expect_row 14 "$question *Rupture*"
   expect_row 15 "Appuyez sur une touche pour retourner au système"
   end_key_wait
-  expect_rc 0
+  expect_rc 130
   expect_stty_kept
 fi
 

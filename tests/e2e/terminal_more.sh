@@ -329,7 +329,7 @@ if wait_for "$question"; then
   expect_given_back
 fi
 
-# Ctrl-C in a colour answer: the key wait, a key, code 0, the terminal back.
+# Ctrl-C in a colour answer: the key wait, a key, code 130, the terminal back.
 start ctrl-c 80 25
 if wait_for "$question"; then
   type_line 2
@@ -339,7 +339,7 @@ if wait_for "$question"; then
   wait_for "Appuyez sur une touche"
   expect_row 4 "couleur n° 1 ? 7*Rupture*"
   end_key_wait
-  expect_rc 0
+  expect_rc 130
   expect_stty_kept
   expect_given_back
 fi

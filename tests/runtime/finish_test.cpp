@@ -109,7 +109,7 @@ TEST_F(RunFixture, BreakWritesRuptureAtTheCursorThenTheKeyWait) {
   attach_console();
   screen = "12";  // typed so far
   fh.keyboard.feed_text("x");
-  EXPECT_EQ(exit_of([&] { perform_break(rt); }), 0);
+  EXPECT_EQ(exit_of([&] { perform_break(rt); }), 130);
   EXPECT_EQ(screen, "12*Rupture*\n" + kKeyWait + "\n");
 }
 
@@ -146,7 +146,7 @@ TEST_F(RunFixture, ExitCodes) {
     int code;
   } cases[] = {
       {"end_program", [](Runtime& r) { end_program(r); }, 0},
-      {"break", [](Runtime& r) { perform_break(r); }, 0},
+      {"break", [](Runtime& r) { perform_break(r); }, 130},
       {"numbered error", [](Runtime& r) { raise_error(r, 76); }, 76},
       {"error 1", [](Runtime& r) { raise_error(r, 1); }, 1},
       {"error 255", [](Runtime& r) { raise_error(r, 255); }, 255},

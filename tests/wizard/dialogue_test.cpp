@@ -329,7 +329,7 @@ TEST(Wizard, CountsOutsideTheRangeAskAgainOnTheNextRow) {
   w.shot();
   w.fh.keyboard.feed({key_char(3)});  // Ctrl-C ends the run at the colour question
   w.press_any_key();
-  EXPECT_EQ(w.run(), 0);
+  EXPECT_EQ(w.run(), 130);
   ASSERT_EQ(w.shots.size(), 2u);
   std::vector<std::string> rows = opening_rows();
   for (const char* n : {"", "1", "255", "-1", "32767"}) {
@@ -625,7 +625,7 @@ TEST(Wizard, BreakWhileTheCountIsTyped) {
     w.fh.keyboard.feed({key_char('1'), key_char('2')});
     w.fh.keyboard.feed({brk});
     w.press_any_key();
-    EXPECT_EQ(w.run(), 0);
+    EXPECT_EQ(w.run(), 130);
     std::vector<std::string> rows = opening_rows();
     // The key wait's CR LF puts its prompt on the next row.
     rows.push_back(kAskCount + "12" + kRupture);
@@ -645,7 +645,7 @@ TEST(Wizard, BreakPendingAtTheNextStatement) {
     w.answer("2");
     w.fh.keyboard.feed({key_char('4'), key_char(13), Key{0, 0, Key::Special::kCtrlBreak, false}});
     w.press_any_key();
-    EXPECT_EQ(w.run(), 0);
+    EXPECT_EQ(w.run(), 130);
     EXPECT_EQ(w.screen(), lines({kNames, kDigits, "", question(1) + "4", kRupture, kKeyWait}));
     EXPECT_TRUE(w.no_channel_open());
   }
@@ -657,7 +657,7 @@ TEST(Wizard, BreakPendingAtTheNextStatement) {
     w.watched.at_first_write = [&w] { record_break_key(w.rt.brk); };
     w.typical(3, {0, 4, 1, 6}, "feu");
     w.press_any_key();
-    EXPECT_EQ(w.run(), 0);
+    EXPECT_EQ(w.run(), 130);
     const std::string full = palette_bytes(3, std::vector<std::int16_t>{0, 4, 1, 6});
     const std::string got = w.files.contents("/WORK/FEU.BAS");
     EXPECT_GT(got.size(), 512u);
