@@ -269,7 +269,7 @@ ConversionResult convert_answer_code(std::string_view line,
     number = scan_number(line, i, 10);
   }
   if (number.out_of_range) {
-    result.error = kErrorOverflow;
+    result.error = ErrorCode::kOverflow;
     return result;
   }
   i = number.end;
@@ -279,14 +279,14 @@ ConversionResult convert_answer_code(std::string_view line,
   switch (at(line, i)) {
     case '%':
       if (!whole || !fits16) {
-        result.error = kErrorTypeMismatch;
+        result.error = ErrorCode::kTypeMismatch;
         return result;
       }
       ++i;
       break;
     case '&':
       if (!whole) {
-        result.error = kErrorTypeMismatch;
+        result.error = ErrorCode::kTypeMismatch;
         return result;
       }
       ++i;
@@ -304,7 +304,7 @@ ConversionResult convert_answer_code(std::string_view line,
   if (whole && fits16) {
     value = static_cast<std::int16_t>(number.whole_value);
   } else if (!round_to_int16(number.value, value)) {
-    result.error = kErrorOverflow;
+    result.error = ErrorCode::kOverflow;
     return result;
   }
   result.answer.integer = value;
@@ -315,7 +315,7 @@ ConversionResult convert_answer_code(std::string_view line,
 Answer convert_answer(Runtime& rt, std::string_view line, std::size_t position,
                       AnswerKind kind) {
   ConversionResult result = convert_answer_code(line, position, kind);
-  if (result.error != 0) raise_error(rt, result.error);
+  if (result.error != ErrorCode::kNone) raise_error(rt, result.error);
   return std::move(result.answer);
 }
 

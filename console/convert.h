@@ -19,7 +19,7 @@ struct Answer {
   std::size_t separator = 0;  // index of the separator; line.size() is the line's end
 };
 
-// Fails with raise_error(rt, 6) or raise_error(rt, 13).
+// Fails with raise_error: kOverflow or kTypeMismatch.
 Answer convert_answer(Runtime& rt, std::string_view line, std::size_t position,
                       AnswerKind kind);
 

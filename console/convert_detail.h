@@ -8,12 +8,9 @@
 #include <string_view>
 
 #include "console/convert.h"
+#include "runtime/errors.h"
 
 namespace teinvox {
-
-// Run-time errors of a refused conversion.
-inline constexpr std::uint16_t kErrorOverflow = 6;   // "Dépassement de capacité"
-inline constexpr std::uint16_t kErrorTypeMismatch = 13;  // "Types incompatibles"
 
 // Digits of a decimal mantissa that count; later ones are taken as zeros.
 inline constexpr int kSignificantDigits = 18;
@@ -55,7 +52,7 @@ long double power_of_ten(int n);
 bool round_to_int16(double value, std::int16_t& out);
 
 struct ConversionResult {
-  std::uint16_t error = 0;  // 0, kErrorOverflow or kErrorTypeMismatch
+  ErrorCode error = ErrorCode::kNone;  // or kOverflow, kTypeMismatch
   Answer answer;
 };
 

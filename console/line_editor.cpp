@@ -358,7 +358,7 @@ std::optional<Key> next_byte(Editor& ed) {
   flush_run(ed);
   move_to(ed, ed.line.size());
   ed.con.editing = false;
-  raise_error(ed.con.rt, 62);
+  raise_error(ed.con.rt, ErrorCode::kInputPastEnd);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ Answer ask(Console& con, std::string_view prompt, std::uint8_t flags, AnswerKind
     if (!(flags & kNoLineEnd)) end_answer_line(con);
 
     std::optional<Answer> answer;
-    std::optional<std::uint16_t> failure;
+    std::optional<ErrorCode> failure;
     rt.conversion_hook = true;
     try {
       answer = convert_answer(rt, line, 0, kind);
@@ -50,7 +50,7 @@ Answer ask(Console& con, std::string_view prompt, std::uint8_t flags, AnswerKind
       write_text(con, message_text(*failure));
     }
     new_line(con);
-    write_text(con, message_text(kRedoText));
+    write_text(con, message_text(TextId::kRedo));
     new_line(con);
   }
 }

@@ -220,7 +220,7 @@ void clear_screen(Console& con) {
 }
 
 void set_colour(Console& con, std::int16_t foreground) {
-  if (foreground < 0 || foreground > 31) raise_error(con.rt, 5);
+  if (foreground < 0 || foreground > 31) raise_error(con.rt, ErrorCode::kIllegalFunctionCall);
   ScreenModel& m = con.screen;
   m.foreground = foreground;
   m.attr = static_cast<std::uint8_t>((foreground >= 16 ? 128 : 0) + 16 * (m.background % 8) + foreground % 16);
@@ -229,7 +229,7 @@ void set_colour(Console& con, std::int16_t foreground) {
 void locate(Console& con, std::int16_t row, std::int16_t column) {
   const bool row_ok = (row >= 1 && row <= kWindowBottom) ||
                       (row == kFunctionKeyRow && !con.screen.function_key_row);
-  if (!row_ok || column < 1 || column > kScreenCols) raise_error(con.rt, 5);
+  if (!row_ok || column < 1 || column > kScreenCols) raise_error(con.rt, ErrorCode::kIllegalFunctionCall);
   move_cursor(con, row, column);
   refresh_screen(con);
 }

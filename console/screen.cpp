@@ -32,7 +32,7 @@ void take_screen(Console& con) {
   Display* d = rt.host.display;
   if (d && d->present()) {
     const auto [rows, cols] = d->size();
-    if (cols < kScreenCols || rows < kWindowBottom) raise_error(rt, 0x9801);
+    if (cols < kScreenCols || rows < kWindowBottom) raise_error(rt, ErrorCode::kInitialisation);
   }
 }
 

@@ -24,7 +24,7 @@ constexpr std::size_t kRootEnd = 3;  // "C:\" : the first component starts here
 }  // namespace
 
 CanonicalName canonical_name(std::string_view typed, std::optional<std::string_view> current_dir) {
-  const CanonicalName invalid{"", 64};
+  const CanonicalName invalid{"", ErrorCode::kBadFileName};
   std::string area;
   area.reserve(kCanonicalMax + 8);
 
@@ -37,7 +37,7 @@ CanonicalName canonical_name(std::string_view typed, std::optional<std::string_v
   area += ':';
 
   if (typed.empty() || !is_separator(static_cast<unsigned char>(typed[0]))) {
-    if (drive != kHostDrive || !current_dir) return {"", 68};
+    if (drive != kHostDrive || !current_dir) return {"", ErrorCode::kDeviceUnavailable};
     area += '\\';
     area += *current_dir;
     if (area.back() != '\\') area += '\\';
@@ -121,7 +121,7 @@ CanonicalName canonical_name(std::string_view typed, std::optional<std::string_v
   }
   if (dots > 0 && !resolve_dots()) return invalid;
   if (wildcard) return invalid;
-  return {std::move(area), 0};
+  return {std::move(area), ErrorCode::kNone};
 }
 
 std::string dos_directory(std::string_view host_dir) {

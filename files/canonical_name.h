@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/errors.h"
+
 namespace teinvox {
 
 // The one drive of this host: its root is "/", its current directory the
@@ -16,8 +18,8 @@ inline constexpr char kHostDrive = 'C';
 inline constexpr std::size_t kCanonicalMax = 129;
 
 struct CanonicalName {
-  std::string name;         // valid when error is 0
-  std::uint16_t error = 0;  // 64 invalid name, 68 no such drive
+  std::string name;  // valid when error is kNone
+  ErrorCode error = ErrorCode::kNone;  // kBadFileName, or kDeviceUnavailable: no such drive
 };
 
 // The canonical name of a typed name. current_dir is the current directory

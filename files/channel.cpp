@@ -14,19 +14,6 @@ namespace {
 constexpr std::string_view kDeviceNames[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                              "LPT1", "LPT2", "LPT3", "PIPE"};
 
-constexpr std::uint16_t kBadFileName = 52;
-constexpr std::uint16_t kFileNotFound = 53;
-constexpr std::uint16_t kBadMode = 54;
-constexpr std::uint16_t kAlreadyOpen = 55;
-constexpr std::uint16_t kDeviceIo = 57;
-constexpr std::uint16_t kDiskFull = 61;
-constexpr std::uint16_t kTooManyFiles = 67;
-constexpr std::uint16_t kNoDeviceHere = 68;
-constexpr std::uint16_t kAccessDenied = 70;
-constexpr std::uint16_t kPathAccess = 75;
-constexpr std::uint16_t kPathNotFound = 76;
-constexpr std::uint16_t kOutOfMemory = 7;
-
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
@@ -34,7 +21,7 @@ unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_ca
 // The host requests whose refusals the table in files/host_files.h sorts.
 enum class Request : std::uint8_t { kOpen, kCreate, kReopen, kWrite, kClose };
 
-std::uint16_t error_for(Request req, HostRefusal r, bool on_disk) {
+ErrorCode error_for(Request req, HostRefusal r, bool on_disk) {
   const bool opening = req == Request::kOpen || req == Request::kCreate || req == Request::kReopen;
   switch (r) {
     case HostRefusal::kHardware:
@@ -42,24 +29,24 @@ std::uint16_t error_for(Request req, HostRefusal r, bool on_disk) {
     case HostRefusal::kNoDevice:
       return device_failure_error(DeviceFailure::kNoUnit, on_disk);
     case HostRefusal::kSharing:
-      return kAccessDenied;
+      return ErrorCode::kPermissionDenied;
     default:
       break;
   }
   if (opening) {
     switch (r) {
-      case HostRefusal::kNotFound: return req == Request::kReopen ? kFileNotFound : kPathNotFound;
-      case HostRefusal::kNoPath: return kPathNotFound;
-      case HostRefusal::kAccess: return kPathAccess;
-      default: return kTooManyFiles;
+      case HostRefusal::kNotFound: return req == Request::kReopen ? ErrorCode::kFileNotFound : ErrorCode::kPathNotFound;
+      case HostRefusal::kNoPath: return ErrorCode::kPathNotFound;
+      case HostRefusal::kAccess: return ErrorCode::kPathFileAccess;
+      default: return ErrorCode::kTooManyFiles;
     }
   }
-  if (!on_disk) return kDeviceIo;
-  if (r == HostRefusal::kNoRoom || r == HostRefusal::kTooLarge) return kDiskFull;
-  return kPathAccess;
+  if (!on_disk) return ErrorCode::kDeviceIo;
+  if (r == HostRefusal::kNoRoom || r == HostRefusal::kTooLarge) return ErrorCode::kDiskFull;
+  return ErrorCode::kPathFileAccess;
 }
 
-[[noreturn]] void fail(FileServices& fs, std::uint16_t code) { raise_error(fs.rt, code); }
+[[noreturn]] void fail(FileServices& fs, ErrorCode code) { raise_error(fs.rt, code); }
 
 // Takes the channel out of the table and gives its handle back; what the
 // host says about that close no longer matters.
@@ -126,7 +113,7 @@ std::optional<std::string> find_entry(const FileServices& fs, const std::vector<
 // spelling of it is kept. A component not found is kept in its canonical
 // (upper-case) form, which is how a new file gets its name.
 std::string host_path(FileServices& fs, std::string_view canonical, const std::optional<std::string>& host_cwd) {
-  if (canonical[0] != kHostDrive) fail(fs, kNoDeviceHere);
+  if (canonical[0] != kHostDrive) fail(fs, ErrorCode::kDeviceUnavailable);
   std::vector<std::string> parts = split_components(canonical.substr(3));
   std::string leaf = std::move(parts.back());
   parts.pop_back();
@@ -146,14 +133,14 @@ std::string host_path(FileServices& fs, std::string_view canonical, const std::o
   std::vector<std::string> names;
   auto entry_in = [&](const std::string& in, const std::string& component, bool must_exist) {
     HostRefusal r = fs.host.list_directory(in, names);
-    if (r == HostRefusal::kNotFound || r == HostRefusal::kNoPath) fail(fs, kPathNotFound);
+    if (r == HostRefusal::kNotFound || r == HostRefusal::kNoPath) fail(fs, ErrorCode::kPathNotFound);
     if (r == HostRefusal::kHardware || r == HostRefusal::kNoDevice) fail(fs, error_for(Request::kOpen, r, true));
     // A new file gets the host's spelling of its name; a directory that
     // cannot be listed is tried as it is.
     auto spelt = [&] { return must_exist || !fs.host_spelling ? component : fs.host_spelling(component); };
     if (r != HostRefusal::kNone) return spelt();
     if (std::optional<std::string> found = find_entry(fs, names, component)) return *found;
-    if (must_exist) fail(fs, kPathNotFound);
+    if (must_exist) fail(fs, ErrorCode::kPathNotFound);
     return spelt();
   };
   for (std::size_t i = first; i < parts.size(); ++i) dir = join(dir, entry_in(dir, parts[i], true));
@@ -182,7 +169,7 @@ FileHandle open_on_host(FileServices& fs, const std::string& path) {
 
 void open_device(FileServices& fs, std::string_view device, std::string_view options, std::uint8_t number) {
   auto kind = fs.kinds.find(device);
-  if (kind == fs.kinds.end()) fail(fs, kNoDeviceHere);
+  if (kind == fs.kinds.end()) fail(fs, ErrorCode::kDeviceUnavailable);
   auto ch = std::make_unique<Channel>();
   ch->number = number;
   ch->kind = ChannelKind::kDevice;
@@ -196,7 +183,7 @@ void open_device(FileServices& fs, std::string_view device, std::string_view opt
 
 // A write made by a print statement that fails leaves the channel open
 // (its buffer already empty); one made by the close releases it first.
-[[noreturn]] void write_failed(FileServices& fs, Channel& ch, std::uint16_t code, bool closing) {
+[[noreturn]] void write_failed(FileServices& fs, Channel& ch, ErrorCode code, bool closing) {
   if (closing) release(fs, ch);
   fail(fs, code);
 }
@@ -222,7 +209,7 @@ void flush(FileServices& fs, Channel& ch, bool closing) {
   // A terminal may take one byte fewer than given.
   if (w.taken < n && !(ch.console_output && w.taken + 1 == n)) {
     release(fs, ch);
-    fail(fs, on_disk ? kDiskFull : kDeviceIo);
+    fail(fs, on_disk ? ErrorCode::kDiskFull : ErrorCode::kDeviceIo);
   }
 }
 
@@ -245,7 +232,7 @@ void register_device_kind(FileServices& fs, std::string_view device_name, Device
 }
 
 void open_for_output(FileServices& fs, std::string_view name, std::int16_t channel) {
-  if (name.empty()) fail(fs, kBadFileName);
+  if (name.empty()) fail(fs, ErrorCode::kBadFileNameOrNumber);
   const std::string_view device = device_name_of(name);
   CanonicalName canonical;
   std::optional<std::string> host_cwd;
@@ -254,18 +241,18 @@ void open_for_output(FileServices& fs, std::string_view name, std::int16_t chann
     std::optional<std::string> dos_cwd;
     if (host_cwd) dos_cwd = dos_directory(*host_cwd);
     canonical = canonical_name(name, dos_cwd ? std::optional<std::string_view>(*dos_cwd) : std::nullopt);
-    if (canonical.error != 0) fail(fs, canonical.error);  // also a wildcard
+    if (canonical.error != ErrorCode::kNone) fail(fs, canonical.error);  // also a wildcard
   }
-  if (channel < 1 || channel > 255) fail(fs, kBadFileName);
+  if (channel < 1 || channel > 255) fail(fs, ErrorCode::kBadFileNameOrNumber);
   const auto number = static_cast<std::uint8_t>(channel);
-  if (fs.channels[number]) fail(fs, kAlreadyOpen);
+  if (fs.channels[number]) fail(fs, ErrorCode::kFileAlreadyOpen);
   if (!device.empty()) {
     open_device(fs, device, name.substr(5), number);
     return;
   }
   for (const auto& other : fs.channels) {
     if (other && other->kind != ChannelKind::kDevice && same_file_name(other->canonical_name, canonical.name)) {
-      fail(fs, kAlreadyOpen);
+      fail(fs, ErrorCode::kFileAlreadyOpen);
     }
   }
 
@@ -275,7 +262,7 @@ void open_for_output(FileServices& fs, std::string_view name, std::int16_t chann
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kDiskBufferSize]);
   if (!ch || !buffer) {
     fs.host.close(handle);
-    fail(fs, kOutOfMemory);
+    fail(fs, ErrorCode::kOutOfMemory);
   }
   ch->number = number;
   ch->handle = handle;
@@ -292,7 +279,7 @@ void open_for_output(FileServices& fs, std::string_view name, std::int16_t chann
     ch->capacity = 1;
     if (fs.host.set_raw(handle) != HostRefusal::kNone) {
       fs.host.close(handle);
-      fail(fs, kDeviceIo);
+      fail(fs, ErrorCode::kDeviceIo);
     }
   }
   fs.channels[number] = std::move(ch);
@@ -300,9 +287,9 @@ void open_for_output(FileServices& fs, std::string_view name, std::int16_t chann
 }
 
 void select_channel(FileServices& fs, std::int16_t channel) {
-  if (channel < 1 || channel > 255 || !fs.channels[channel]) fail(fs, kBadFileName);
+  if (channel < 1 || channel > 255 || !fs.channels[channel]) fail(fs, ErrorCode::kBadFileNameOrNumber);
   Channel& ch = *fs.channels[channel];
-  if (ch.mode != ChannelMode::kOutput) fail(fs, kBadMode);
+  if (ch.mode != ChannelMode::kOutput) fail(fs, ErrorCode::kBadFileMode);
   fs.current = &ch;
 }
 

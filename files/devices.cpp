@@ -10,11 +10,6 @@ namespace teinvox {
 
 namespace {
 
-constexpr std::uint16_t kBadMode = 54;
-constexpr std::uint16_t kAlreadyOpen = 55;
-constexpr std::uint16_t kBadName = 64;
-constexpr std::uint16_t kNotAvailable = 68;
-constexpr std::uint16_t kDeviceIo = 57;
 constexpr int kScreenWidth = 80;
 
 void count_column(Channel& ch, std::uint8_t byte) {
@@ -83,7 +78,7 @@ DeviceKind console_kind() {
     if (fs.rt.refresh) fs.rt.refresh();
     if (Streams* out = fs.rt.host.streams) {
       out->flush_stdout();
-      if (out->write_failed()) raise_error(fs.rt, kDeviceIo);
+      if (out->write_failed()) raise_error(fs.rt, ErrorCode::kDeviceIo);
     }
   };
   return k;
@@ -103,8 +98,8 @@ DeviceKind printer_kind() {
       const bool bin = (rest[0] | 0x20) == 'b' && (rest[1] | 0x20) == 'i' && (rest[2] | 0x20) == 'n';
       if (bin) rest = skip_blanks(rest.substr(3));
     }
-    if (!rest.empty()) raise_error(fs.rt, kBadName);
-    raise_error(fs.rt, kNotAvailable);  // valid options, but no printer here
+    if (!rest.empty()) raise_error(fs.rt, ErrorCode::kBadFileName);
+    raise_error(fs.rt, ErrorCode::kDeviceUnavailable);  // valid options, but no printer here
   };
   return k;
 }
@@ -116,14 +111,14 @@ DeviceKind serial_kind() {
   k.open = [](FileServices& fs, Channel& ch, std::string_view options) {
     for (const auto& other : fs.channels) {
       if (other && other->kind == ChannelKind::kDevice && other->device_name == ch.device_name) {
-        raise_error(fs.rt, kAlreadyOpen);
+        raise_error(fs.rt, ErrorCode::kFileAlreadyOpen);
       }
     }
     std::string_view rest = skip_blanks(options);
     while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') rest.remove_prefix(1);
-    if (!rest.empty() && rest.front() != ',') raise_error(fs.rt, kBadName);
-    if (rest.find('.') != std::string_view::npos) raise_error(fs.rt, kBadName);
-    raise_error(fs.rt, kNotAvailable);  // valid options, but no serial port here
+    if (!rest.empty() && rest.front() != ',') raise_error(fs.rt, ErrorCode::kBadFileName);
+    if (rest.find('.') != std::string_view::npos) raise_error(fs.rt, ErrorCode::kBadFileName);
+    raise_error(fs.rt, ErrorCode::kDeviceUnavailable);  // valid options, but no serial port here
   };
   return k;
 }
@@ -132,7 +127,7 @@ DeviceKind serial_kind() {
 DeviceKind keyboard_kind() {
   DeviceKind k;
   k.open = [](FileServices& fs, Channel& ch, std::string_view) {
-    if (ch.mode == ChannelMode::kOutput) raise_error(fs.rt, kBadMode);
+    if (ch.mode == ChannelMode::kOutput) raise_error(fs.rt, ErrorCode::kBadFileMode);
   };
   return k;
 }

@@ -9,11 +9,8 @@
 namespace teinvox {
 namespace {
 
-constexpr std::uint16_t kOverflow = 6;
-constexpr std::uint16_t kDivisionByZero = 11;
-
 std::int16_t fit(Runtime& rt, std::int32_t v) {
-  if (v < INT16_MIN || v > INT16_MAX) raise_error(rt, kOverflow);
+  if (v < INT16_MIN || v > INT16_MAX) raise_error(rt, ErrorCode::kOverflow);
   return static_cast<std::int16_t>(v);
 }
 
@@ -33,17 +30,17 @@ std::int16_t mul16(Runtime& rt, std::int16_t a, std::int16_t b) {
 
 std::int16_t div16(Runtime& rt, std::int16_t a, std::int16_t b) {
   // Truncates toward zero; -32768 / -1 does not fit and traps like a zero divisor.
-  if (b == 0 || (a == INT16_MIN && b == -1)) raise_error(rt, kDivisionByZero);
+  if (b == 0 || (a == INT16_MIN && b == -1)) raise_error(rt, ErrorCode::kDivisionByZero);
   return static_cast<std::int16_t>(a / b);
 }
 
 std::int16_t to_int16(Runtime& rt, double value) {
-  if (!std::isfinite(value)) raise_error(rt, kOverflow);
+  if (!std::isfinite(value)) raise_error(rt, ErrorCode::kOverflow);
   // Round half to even without depending on the current rounding mode.
   double r = std::floor(value);
   const double frac = value - r;
   if (frac > 0.5 || (frac == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
-  if (r < INT16_MIN || r > INT16_MAX) raise_error(rt, kOverflow);
+  if (r < INT16_MIN || r > INT16_MAX) raise_error(rt, ErrorCode::kOverflow);
   return static_cast<std::int16_t>(r);
 }
 

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "runtime/texts.h"
 
 namespace teinvox {
 namespace {
@@ -53,7 +52,7 @@ std::optional<std::uint16_t> line_before(const ModuleDescriptor& module, std::ui
   return kept->line;
 }
 
-[[noreturn]] void refuse(Runtime& rt, std::uint16_t code) {
+[[noreturn]] void refuse(Runtime& rt, ErrorCode code) {
   rt.phase = RunPhase::kFinishing;
   rt.error_code = code;
   report_error(rt, code, 0);
@@ -76,7 +75,7 @@ void write_stdout_line_end(Runtime& rt) {
   run_hooks(rt.hooks.line_end);
 }
 
-void raise_error(Runtime& rt, std::uint16_t code) {
+void raise_error(Runtime& rt, ErrorCode code) {
   if (rt.conversion_hook) {
     rt.conversion_hook = false;
     throw ConversionFailure{code};
@@ -91,23 +90,23 @@ void raise_error(Runtime& rt, std::uint16_t code) {
   finish_run(rt);
 }
 
-void report_error(Runtime& rt, std::uint16_t code, std::uint16_t offset) {
+void report_error(Runtime& rt, ErrorCode code, std::uint16_t offset) {
   write_stdout_line_end(rt);
   write_stdout_text(rt, message_text(code));
-  if (code < kFirstRefusal) {
-    write_stdout_text(rt, message_text(0x8008));  // " dans "
+  if (!is_refusal(code)) {
+    write_stdout_text(rt, message_text(TextId::kIn));
     if (!rt.module.lines.empty()) {
-      write_stdout_text(rt, message_text(0x800A));  // "ligne "
+      write_stdout_text(rt, message_text(TextId::kLine));
       if (auto line = line_before(rt.module, offset)) {
         write_stdout_text(rt, std::to_string(*line));
-        write_stdout_text(rt, message_text(0x8009));  // " de "
+        write_stdout_text(rt, message_text(TextId::kOf));
       } else {
         write_stdout_text(rt, texts::kNoLineNumber);
       }
     }
-    write_stdout_text(rt, message_text(0x800B));  // "module "
+    write_stdout_text(rt, message_text(TextId::kModule));
     write_stdout_text(rt, std::string_view(rt.module.name, sizeof rt.module.name));
-    write_stdout_text(rt, message_text(0x800C));  // " à l'adresse "
+    write_stdout_text(rt, message_text(TextId::kAtAddress));
     write_stdout_text(rt, hex4(kCodeSegment) + ":" + hex4(offset));
   }
   write_stdout_line_end(rt);
@@ -115,21 +114,21 @@ void report_error(Runtime& rt, std::uint16_t code, std::uint16_t offset) {
 }
 
 int exit_code_of(const Runtime& rt) {
-  if (rt.end_signal != 0) return 128 + rt.end_signal;
-  const std::uint16_t code = rt.error_code;
-  if (code == 0) return 0;
+  if (rt.end_signal != 0) return kExitSignalBase + rt.end_signal;
+  const ErrorCode code = rt.error_code;
+  if (code == ErrorCode::kNone) return 0;
   // A break stopped the run before its file was written: not a success.
-  if (code == kBreakCode) return kBreakExitCode;
-  if (code <= 255) return code;
-  return 255;
+  if (code == ErrorCode::kBreak) return kBreakExitCode;
+  if (is_numbered(code)) return number(code);
+  return kExitInternal;
 }
 
 void finish_run(Runtime& rt) {
   rt.phase = RunPhase::kFinishing;
   if (++rt.finishes <= kMaxFinishes) run_hooks(rt.hooks.end_of_run);
   refresh(rt);
-  if (rt.error_code < kFirstRefusal) {
-    if (rt.error_code != 0 && rt.end_signal == 0) wait_key_before_exit(rt);
+  if (!is_refusal(rt.error_code)) {
+    if (rt.error_code != ErrorCode::kNone && rt.end_signal == 0) wait_key_before_exit(rt);
     run_hooks(rt.hooks.console_give_back);
   }
   rt.host.process->exit(exit_code_of(rt));
@@ -141,7 +140,7 @@ void wait_key_before_exit(Runtime& rt) {
   Keyboard* kb = rt.host.keyboard;
   if (!kb || !kb->present()) return;
   write_stdout_line_end(rt);
-  write_stdout_text(rt, message_text(kKeyWaitText));
+  write_stdout_text(rt, message_text(TextId::kKeyWait));
   refresh(rt);
   if (rt.host.process) rt.host.process->sleep_ms(kKeyWaitPauseMs);
   kb->discard_typeahead();
@@ -174,15 +173,15 @@ void wait_key_before_exit(Runtime& rt) {
 }
 
 void end_program(Runtime& rt) {
-  rt.error_code = 0;
+  rt.error_code = ErrorCode::kNone;
   finish_run(rt);
 }
 
 void perform_break(Runtime& rt) {
   if (rt.host.keyboard) rt.host.keyboard->discard_typeahead();
   rt.phase = RunPhase::kFinishing;
-  rt.error_code = kBreakCode;
-  write_stdout_text(rt, message_text(kBreakCode));
+  rt.error_code = ErrorCode::kBreak;
+  write_stdout_text(rt, message_text(TextId::kBreak));
   refresh(rt);
   finish_run(rt);
 }
@@ -196,11 +195,11 @@ void end_by_signal(Runtime& rt, int signo) {
   }
   rt.phase = RunPhase::kFinishing;
   rt.end_signal = signo;
-  rt.error_code = kBreakCode;
+  rt.error_code = ErrorCode::kBreak;
   if (!hang_up && rt.host.keyboard) rt.host.keyboard->discard_typeahead();
   // "*Rupture*" as for the break, unless it would go to a terminal that has gone.
   if (!(hang_up && !rt.stdout_redirected)) {
-    write_stdout_text(rt, message_text(kBreakCode));
+    write_stdout_text(rt, message_text(TextId::kBreak));
     // With no key wait to follow, end the row on the terminal, so that the
     // shell's prompt starts on a row of its own.
     if (!rt.stdout_redirected) write_stdout_line_end(rt);
@@ -218,35 +217,35 @@ void lowest_layer_fault(Runtime& rt, LowestLayerFault fault) {
   out += r6002 ? texts::kR6002Text : texts::kR6003Text;
   out += "\r\n";
   if (rt.host.streams) rt.host.streams->write_stdout(out);
-  rt.host.process->exit(255);
+  rt.host.process->exit(kExitInternal);
   std::abort();
 }
 
-std::uint16_t device_failure_error(DeviceFailure failure, bool on_disk) {
+ErrorCode device_failure_error(DeviceFailure failure, bool on_disk) {
   switch (failure) {
     case DeviceFailure::kSharing:
     case DeviceFailure::kWriteProtected:
-      return 70;
+      return ErrorCode::kPermissionDenied;
     case DeviceFailure::kNoUnit:
-      return 68;
+      return ErrorCode::kDeviceUnavailable;
     case DeviceFailure::kOutOfPaper:
-      return 27;
+      return ErrorCode::kOutOfPaper;
     case DeviceFailure::kWriteFault:
-      return 25;
+      return ErrorCode::kDeviceFault;
     case DeviceFailure::kNotReady:
-      return on_disk ? 71 : 24;
+      return on_disk ? ErrorCode::kDiskNotReady : ErrorCode::kDeviceTimeout;
     case DeviceFailure::kMediumUnknown:
-      if (on_disk) return 72;
+      if (on_disk) return ErrorCode::kDiskMedia;
       break;
     case DeviceFailure::kOther:
       break;
   }
-  return 57;
+  return ErrorCode::kDeviceIo;
 }
 
 void start_program(Runtime& rt) {
   rt.phase = RunPhase::kStarting;
-  rt.error_code = 0;
+  rt.error_code = ErrorCode::kNone;
   rt.finishes = 0;
   // The operating system's version check has no counterpart here: it passes.
 
@@ -284,7 +283,7 @@ void start_program(Runtime& rt) {
     write_stdout_line_end(rt);
     refresh(rt);
   }
-  if (console_failed || console_refused) refuse(rt, 0x9801);
+  if (console_failed || console_refused) refuse(rt, ErrorCode::kInitialisation);
 
   run_hooks(rt.hooks.break_startup);
   rt.phase = RunPhase::kRunning;

@@ -7,24 +7,21 @@
 #include <vector>
 
 #include "runtime/break_keys.h"
+#include "runtime/errors.h"
 #include "runtime/host.h"
 
 namespace teinvox {
 
-// Error codes in use: 0 none; 1..255 numbered errors; 0x9000, 0x9007 internal
-// failures; 0x9800..0x9804 refusals without place; 0x800D the break.
-inline constexpr std::uint16_t kBreakCode = 0x800D;
-
 // Thrown by raise_error while the input-conversion hook is set: the console
 // line input catches it, shows the message and asks again.
 struct ConversionFailure {
-  std::uint16_t code;
+  ErrorCode code;
 };
 
 using Hook = std::function<void()>;
 
 struct RunHooks {
-  std::vector<Hook> console_startup;     // start-up step 4.3; failure: 0x9801
+  std::vector<Hook> console_startup;     // start-up step 4.3; failure: kInitialisation
   std::vector<Hook> break_startup;       // start-up step 4.7
   std::vector<Hook> statement_abandon;   // raise_error: abandon the statement
   std::vector<Hook> line_end;            // after each CR LF written to stdout
@@ -51,7 +48,7 @@ struct Runtime {
   ModuleDescriptor module;
   BreakState brk;
 
-  std::uint16_t error_code = 0;
+  ErrorCode error_code = ErrorCode::kNone;
   bool conversion_hook = false;  // set by line input only while converting
   bool stdin_redirected = false;  // standard input is not the console
   bool stdout_redirected = false;  // standard output is not the console
@@ -87,14 +84,12 @@ inline constexpr std::uint16_t kCodeSegment = 0x0F3A;
 inline constexpr std::uint16_t kCallSize = 5;
 
 void start_program(Runtime& rt);
-[[noreturn]] void raise_error(Runtime& rt, std::uint16_t code);
+[[noreturn]] void raise_error(Runtime& rt, ErrorCode code);
 [[noreturn]] void end_program(Runtime& rt);
 [[noreturn]] void perform_break(Runtime& rt);
 [[noreturn]] void finish_run(Runtime& rt);
-void report_error(Runtime& rt, std::uint16_t code, std::uint16_t offset);
+void report_error(Runtime& rt, ErrorCode code, std::uint16_t offset);
 void wait_key_before_exit(Runtime& rt);
-// The text of an identifier (numbered errors are 0..255), code page 850.
-std::string_view message_text(std::uint16_t identifier);
 
 // Device-level failures reported by the host during a file operation.
 enum class DeviceFailure : std::uint8_t {
@@ -107,7 +102,7 @@ enum class DeviceFailure : std::uint8_t {
   kMediumUnknown,
   kOther,
 };
-std::uint16_t device_failure_error(DeviceFailure failure, bool on_disk);
+ErrorCode device_failure_error(DeviceFailure failure, bool on_disk);
 
 // Writing to standard output the way the report does: through the screen
 // model when it is the console, else the bytes unchanged.
@@ -122,6 +117,10 @@ inline constexpr int kBreakExitCode = 130;
 // internal failure or a refusal, 128 + the signal after SIGTERM, SIGHUP or
 // another signal that ends the run.
 int exit_code_of(const Runtime& rt);
+// The exit code after an internal failure, a refusal or a lowest-layer fault.
+inline constexpr int kExitInternal = 255;
+// A run ended by a signal exits with this plus the signal's number.
+inline constexpr int kExitSignalBase = 128;
 
 // Ends the run for SIGTERM or SIGHUP: like the break (files closed, console
 // given back) but without the key wait; after SIGHUP nothing more reaches
@@ -133,14 +132,6 @@ void end_by_signal(Runtime& rt, int signo);
 enum class LowestLayerFault : std::uint8_t { kR6002, kR6003 };
 [[noreturn]] void lowest_layer_fault(Runtime& rt, LowestLayerFault fault);
 
-// Texts without an identifier of their own.
-inline constexpr std::uint16_t kRedoText = 0x8000;       // "Recommencer depuis le début"
-inline constexpr std::uint16_t kKeyWaitText = 0x8007;
-inline constexpr std::uint16_t kUnprintableText = 0x10FF;
-// Numbered error n has the identifier 0x1000 + n.
-inline constexpr std::uint16_t kNumberedBase = 0x1000;
-// Codes at or above this one are refusals without place.
-inline constexpr std::uint16_t kFirstRefusal = 0x9800;
 // The pause before the key wait, in milliseconds.
 inline constexpr int kKeyWaitPauseMs = 50;
 

@@ -35,8 +35,8 @@ void check_integer_cases(const IntegerCase* begin, const IntegerCase* end) {
   for (const IntegerCase* c = begin; c != end; ++c) {
     const std::string_view line(c->line);
     const ConversionResult r = convert_answer_code(line, 0, AnswerKind::kInteger);
-    EXPECT_EQ(r.error, c->error) << "line " << hex(line);
-    if (r.error != 0 || c->error != 0) continue;
+    EXPECT_EQ(number(r.error), c->error) << "line " << hex(line);
+    if (r.error != ErrorCode::kNone || c->error != 0) continue;
     EXPECT_EQ(r.answer.integer, c->value) << "line " << hex(line);
     EXPECT_EQ(rest_after(line, r.answer.separator), c->rest) << "line " << hex(line);
   }
@@ -176,12 +176,12 @@ TEST(ConvertInteger, StopsAtTheFirstCharacterThatIsNotPartOfIt) {
 TEST(ConvertInteger, StartsAtTheGivenPositionAndCountsFromTheLineStart) {
   const std::string_view line = "ab 12 ,x";
   const ConversionResult r = convert_answer_code(line, 2, AnswerKind::kInteger);
-  ASSERT_EQ(r.error, 0);
+  ASSERT_EQ(r.error, ErrorCode::kNone);
   EXPECT_EQ(r.answer.integer, 12);
   EXPECT_EQ(r.answer.separator, 6u);
 
   const ConversionResult at_end = convert_answer_code(line, line.size(), AnswerKind::kInteger);
-  ASSERT_EQ(at_end.error, 0);
+  ASSERT_EQ(at_end.error, ErrorCode::kNone);
   EXPECT_EQ(at_end.answer.integer, 0);
   EXPECT_EQ(at_end.answer.separator, line.size());
 }
@@ -219,7 +219,7 @@ TEST(ConvertText, Table) {
   for (const auto& c : cases) {
     const std::string_view line(c.line);
     const ConversionResult r = convert_answer_code(line, 0, AnswerKind::kText);
-    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.error, ErrorCode::kNone);
     EXPECT_EQ(r.answer.text, c.text) << "line " << hex(line) << " text " << hex(r.answer.text);
     EXPECT_EQ(rest_after(line, r.answer.separator), c.rest) << "line " << hex(line);
   }
@@ -328,7 +328,7 @@ TEST(ConvertAnswer, GivesTheAnswerOrRaisesTheConversionError) {
       convert_answer(rt, line, 0, AnswerKind::kInteger);
       ADD_FAILURE() << line << " was accepted";
     } catch (const ConversionFailure& failure) {
-      EXPECT_EQ(failure.code, code) << line;
+      EXPECT_EQ(number(failure.code), code) << line;
     }
   }
 }

@@ -153,7 +153,7 @@ TEST(Screen, RefusedColourAndPlaceAreError5AndChangeNothing) {
     Rig rig({.stdin_redirected = true});  // no key wait after the report
     locate(rig.con, 3, 7);
     EXPECT_EQ(exit_of([&] { c.call(rig.con); }), 5) << c.what;
-    EXPECT_EQ(rig.rt.error_code, 5) << c.what;
+    EXPECT_EQ(number(rig.rt.error_code), 5) << c.what;
     EXPECT_EQ(rig.con.screen.attr, 7) << c.what;
     // The report starts with a line end from where the cursor stood.
     EXPECT_EQ(rig.row(4).rfind("Appel de fonction interdit dans ", 0), 0u) << c.what << ": " << rig.dump();
@@ -297,7 +297,7 @@ TEST(ConsoleHooks, ReportGoesThroughTheModelAndTheConsoleIsGivenBack) {
   print_item(rig.con, 0, "cr\x82" "ation de la source...", true);
   rig.rt.place = 0x0386;
   rig.type("x");  // for the key wait
-  EXPECT_EQ(exit_of([&] { raise_error(rig.rt, 76); }), 76);
+  EXPECT_EQ(exit_of([&] { raise_error(rig.rt, ErrorCode::kPathNotFound); }), 76);
   EXPECT_EQ(rig.fh.display.dump(),
             "cr\x82" "ation de la source...\n"
             "\n"

@@ -23,7 +23,7 @@ TEST_P(CanonicalNames, Derive) {
   std::optional<std::string_view> cwd;
   if (c.cwd) cwd = *c.cwd;
   CanonicalName got = canonical_name(c.typed, cwd);
-  EXPECT_EQ(got.error, c.error) << "typed " << hex(c.typed) << " gave " << hex(got.name);
+  EXPECT_EQ(number(got.error), c.error) << "typed " << hex(c.typed) << " gave " << hex(got.name);
   if (c.error == 0) {
     EXPECT_EQ(got.name, c.canonical) << hex(got.name) << " / " << hex(c.canonical);
   }
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CanonicalName, EveryForbiddenCharacterIsRefused) {
   for (char c : std::string("\"+,:;<=>[]|")) {
     std::string typed = std::string("fe") + c + "u.bas";
-    EXPECT_EQ(canonical_name(typed, "WORK").error, 64) << typed;
+    EXPECT_EQ(canonical_name(typed, "WORK").error, ErrorCode::kBadFileName) << typed;
   }
 }
 
@@ -96,18 +96,18 @@ TEST(CanonicalName, HoldsAtMost129Characters) {
   std::string dirs;
   for (int i = 0; i < 13; ++i) dirs += "aaaaaaaa\\";
   CanonicalName at_limit = canonical_name(dirs + "abcd", "WORK");
-  EXPECT_EQ(at_limit.error, 0);
+  EXPECT_EQ(at_limit.error, ErrorCode::kNone);
   EXPECT_EQ(at_limit.name.size(), 129u);
-  EXPECT_EQ(canonical_name(dirs + "abcde", "WORK").error, 64);
+  EXPECT_EQ(canonical_name(dirs + "abcde", "WORK").error, ErrorCode::kBadFileName);
   // The separator that ends a dot component is stored before the component
   // goes: at 129 characters with the dots, it is one too many.
-  EXPECT_EQ(canonical_name(dirs + "a\\..", "WORK").error, 0);
-  EXPECT_EQ(canonical_name(dirs + "a\\..\\x", "WORK").error, 64);
-  EXPECT_EQ(canonical_name(dirs + "ab\\.\\x", "WORK").error, 64);
-  EXPECT_EQ(canonical_name(dirs + "a\\.\\x", "WORK").error, 0);
+  EXPECT_EQ(canonical_name(dirs + "a\\..", "WORK").error, ErrorCode::kNone);
+  EXPECT_EQ(canonical_name(dirs + "a\\..\\x", "WORK").error, ErrorCode::kBadFileName);
+  EXPECT_EQ(canonical_name(dirs + "ab\\.\\x", "WORK").error, ErrorCode::kBadFileName);
+  EXPECT_EQ(canonical_name(dirs + "a\\.\\x", "WORK").error, ErrorCode::kNone);
   // The current directory counts too.
-  EXPECT_EQ(canonical_name("a", std::string(127, 'D')).error, 64);
-  EXPECT_EQ(canonical_name("\\a", std::string(127, 'D')).error, 0);
+  EXPECT_EQ(canonical_name("a", std::string(127, 'D')).error, ErrorCode::kBadFileName);
+  EXPECT_EQ(canonical_name("\\a", std::string(127, 'D')).error, ErrorCode::kNone);
 }
 
 TEST(CanonicalName, HostDirectoryInDosForm) {

@@ -241,7 +241,7 @@ TEST_F(FilesTest, FullDiskKeepsWhatFittedClosesTheChannelAndRaises61) {
     FAIL() << "the full disk raised nothing";
   } catch (const FakeExit&) {
   }
-  EXPECT_EQ(rt.error_code, 61);
+  EXPECT_EQ(number(rt.error_code), 61);
   EXPECT_EQ(files.writes, (Sizes{512, 512}));  // nothing more at the end of the run
   EXPECT_EQ(files.contents("/WORK/FEU.BAS"), text.substr(0, 700));
   EXPECT_FALSE(is_open(1));
@@ -337,7 +337,7 @@ TEST_F(FilesTest, EndOfRunClosesEveryChannelWithItsBytes) {
   // An error in the middle of a statement on channel 1.
   select_channel(fs, 1);
   channel_put_byte(fs, 'x');
-  EXPECT_THROW(raise_error(rt, 6), FakeExit);
+  EXPECT_THROW(raise_error(rt, ErrorCode::kOverflow), FakeExit);
   EXPECT_EQ(fs.current, nullptr);
   EXPECT_EQ(files.contents("/WORK/A.BAS"), "one\r\nx");
   EXPECT_EQ(files.contents("/WORK/B.BAS"), "seven\r\n");

@@ -68,7 +68,7 @@ TEST(DeviceKinds, UnregisteredDeviceIsNotAvailable) {
     open_for_output(fs, "SCRN:.bas", 1);
     FAIL() << "opened without a kind";
   } catch (const ConversionFailure& f) {
-    EXPECT_EQ(f.code, 68);
+    EXPECT_EQ(f.code, ErrorCode::kDeviceUnavailable);
   }
 }
 

@@ -22,7 +22,7 @@ std::uint16_t error_of(Runtime& rt, F&& call) {
   try {
     call();
   } catch (const ConversionFailure& f) {
-    return f.code;
+    return number(f.code);
   }
   rt.conversion_hook = false;
   return 0;

@@ -96,7 +96,7 @@ TEST_F(BreakKeys, BreakFromAStatement) {
   fh.keyboard.feed_text("x");  // for the key wait
   EXPECT_EQ(exit_of([&] { begin_statement(rt, 0x50); }), 130);
   EXPECT_EQ(screen, "abc*Rupture*\nAppuyez sur une touche pour retourner au syst\x8A" "me\n");
-  EXPECT_EQ(rt.error_code, kBreakCode);
+  EXPECT_EQ(rt.error_code, ErrorCode::kBreak);
   EXPECT_EQ(fh.keyboard.watcher(), nullptr) << "the give-back hook removes the watcher";
 }
 

@@ -16,7 +16,7 @@ int trap_of(Runtime& rt, F f, std::int16_t& value) {
   try {
     value = f();
   } catch (const ConversionFailure& e) {
-    return e.code;
+    return number(e.code);
   }
   rt.conversion_hook = false;
   return 0;

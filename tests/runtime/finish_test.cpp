@@ -37,7 +37,7 @@ struct HookOrder : RunFixture {
 };
 
 TEST_F(HookOrder, RaiseErrorRunsEveryHookInOrderOfRegistration) {
-  EXPECT_EQ(exit_of([&] { raise_error(rt, 76); }), 76);
+  EXPECT_EQ(exit_of([&] { raise_error(rt, ErrorCode::kPathNotFound); }), 76);
   std::vector<std::string> want = {"abandon1", "abandon2", "L", "T:" + kReport76, "L", "end1", "end2",
                                    "L", "T:" + kKeyWait, "key", "L", "give1", "give2"};
   EXPECT_EQ(log, want);
@@ -65,7 +65,7 @@ TEST_F(RunFixture, KeyWaitOnlyWhenBothStreamsAreTheConsole) {
     host.streams.out_console = c.out_console;
     host.keyboard.feed_text("k");
     start_program(run);
-    EXPECT_EQ(exit_of([&] { raise_error(run, 53); }), 53);
+    EXPECT_EQ(exit_of([&] { raise_error(run, ErrorCode::kFileNotFound); }), 53);
     bool prompted = host.streams.out.find(kKeyWait) != std::string::npos;
     EXPECT_EQ(prompted, c.waits) << c.in_console << c.out_console;
     EXPECT_EQ(host.keyboard.batches_left(), c.waits ? 0u : 1u) << c.in_console << c.out_console;
@@ -117,12 +117,12 @@ TEST_F(RunFixture, FailureWhileClosingIsReportedBelowAndTheKeyWaitComesOnce) {
   attach_console();
   int closes = 0;
   rt.hooks.end_of_run.push_back([&] {
-    if (++closes == 1) raise_error(rt, 61);  // the last buffer hits a full disk
+    if (++closes == 1) raise_error(rt, ErrorCode::kDiskFull);  // the last buffer hits a full disk
   });
   rt.module.lines = {{0x0010, 1}};
   rt.place = 0x0014;
   fh.keyboard.feed_text("x");
-  EXPECT_EQ(exit_of([&] { raise_error(rt, 76); }), 61);
+  EXPECT_EQ(exit_of([&] { raise_error(rt, ErrorCode::kPathNotFound); }), 61);
   EXPECT_EQ(closes, 2);
   EXPECT_EQ(screen, "\n" + kReport76 + "\n\nDisque satur\x82 dans ligne 1 de module TEINVOX  \x85 l'adresse 0F3A:0019\n\n" +
                         kKeyWait + "\n");
@@ -133,7 +133,7 @@ TEST_F(RunFixture, EndOfRunHooksThatAlwaysFailStillEnd) {
   int closes = 0;
   rt.hooks.end_of_run.push_back([&] {
     ++closes;
-    raise_error(rt, 61);
+    raise_error(rt, ErrorCode::kDiskFull);
   });
   EXPECT_EQ(exit_of([&] { end_program(rt); }), 61);
   EXPECT_LT(closes, 20);
@@ -147,12 +147,12 @@ TEST_F(RunFixture, ExitCodes) {
   } cases[] = {
       {"end_program", [](Runtime& r) { end_program(r); }, 0},
       {"break", [](Runtime& r) { perform_break(r); }, 130},
-      {"numbered error", [](Runtime& r) { raise_error(r, 76); }, 76},
-      {"error 1", [](Runtime& r) { raise_error(r, 1); }, 1},
-      {"error 255", [](Runtime& r) { raise_error(r, 255); }, 255},
-      {"internal 0x9000", [](Runtime& r) { raise_error(r, 0x9000); }, 255},
-      {"internal 0x9007", [](Runtime& r) { raise_error(r, 0x9007); }, 255},
-      {"refusal", [](Runtime& r) { raise_error(r, 0x9803); }, 255},
+      {"numbered error", [](Runtime& r) { raise_error(r, ErrorCode::kPathNotFound); }, 76},
+      {"error 1", [](Runtime& r) { raise_error(r, numbered_error(1)); }, 1},
+      {"error 255", [](Runtime& r) { raise_error(r, ErrorCode::kUnprintable); }, 255},
+      {"internal 0x9000", [](Runtime& r) { raise_error(r, ErrorCode::kStringSpaceCorrupt); }, 255},
+      {"internal 0x9007", [](Runtime& r) { raise_error(r, ErrorCode::kStackOverflow); }, 255},
+      {"refusal", [](Runtime& r) { raise_error(r, ErrorCode::kMemoryChainDamaged); }, 255},
       {"R6002", [](Runtime& r) { lowest_layer_fault(r, LowestLayerFault::kR6002); }, 255},
       {"SIGTERM", [](Runtime& r) { end_by_signal(r, SIGTERM); }, 128 + SIGTERM},
       {"SIGHUP", [](Runtime& r) { end_by_signal(r, SIGHUP); }, 128 + SIGHUP},
@@ -199,7 +199,7 @@ TEST_F(RunFixture, SigtermDuringTheKeyWaitEndsItsRow) {
   start_program(rt);
   fh.keyboard.feed_action([&] { rt.brk.terminate_signal = SIGTERM; });
   rt.place = 0x100;
-  EXPECT_EQ(exit_of([&] { raise_error(rt, 76); }), 128 + SIGTERM);
+  EXPECT_EQ(exit_of([&] { raise_error(rt, ErrorCode::kPathNotFound); }), 128 + SIGTERM);
   const std::string prompt = "Appuyez sur une touche pour retourner au syst\x8Ame";
   ASSERT_GE(screen.size(), prompt.size() + 1);
   EXPECT_EQ(screen.substr(screen.size() - prompt.size() - 2), "\n" + prompt + "\n");
@@ -225,7 +225,7 @@ TEST_F(RunFixture, SignalDuringTheKeyWaitEndsIt) {
     rt.brk.event_waiting = true;
   });
   fh.keyboard.feed_text("x");
-  EXPECT_EQ(exit_of([&] { raise_error(rt, 53); }), 128 + SIGTERM);
+  EXPECT_EQ(exit_of([&] { raise_error(rt, ErrorCode::kFileNotFound); }), 128 + SIGTERM);
   EXPECT_EQ(fh.keyboard.batches_left(), 1u);
 }
 
@@ -240,7 +240,7 @@ TEST_F(RunFixture, BreakDuringTheReportDoesNotCutIt) {
     poll_break(rt);
     polled = true;
   });
-  EXPECT_EQ(exit_of([&] { raise_error(rt, 61); }), 61);
+  EXPECT_EQ(exit_of([&] { raise_error(rt, ErrorCode::kDiskFull); }), 61);
   EXPECT_TRUE(polled);
   EXPECT_EQ(fh.streams.out.find("*Rupture*"), std::string::npos) << fh.streams.out;
 }
@@ -250,14 +250,14 @@ TEST_F(RunFixture, ConversionHookHandsTheCodeBackAndIsCleared) {
   rt.hooks.statement_abandon.push_back([&] { abandoned = true; });
   rt.conversion_hook = true;
   try {
-    raise_error(rt, 6);
+    raise_error(rt, ErrorCode::kOverflow);
     ADD_FAILURE() << "raise_error returned";
   } catch (const ConversionFailure& f) {
-    EXPECT_EQ(f.code, 6);
+    EXPECT_EQ(f.code, ErrorCode::kOverflow);
   }
   EXPECT_FALSE(rt.conversion_hook);
   EXPECT_FALSE(abandoned);
-  EXPECT_EQ(rt.error_code, 0);
+  EXPECT_EQ(rt.error_code, ErrorCode::kNone);
   EXPECT_EQ(fh.streams.out, "");
 }
 
@@ -283,7 +283,7 @@ TEST_F(RunFixture, ConsoleStartupFailureIsRefusal9801) {
     bool through_console;
   } cases[] = {
       {"exception", [](Runtime&) { throw std::runtime_error("terminal too small"); }, false},
-      {"raised error", [](Runtime& r) { raise_error(r, 7); }, true},
+      {"raised error", [](Runtime& r) { raise_error(r, ErrorCode::kOutOfMemory); }, true},
   };
   for (const Case& c : cases) {
     FakeHost host;

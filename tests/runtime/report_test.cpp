@@ -8,7 +8,7 @@ namespace {
 
 struct ReportCase {
   const char* what;
-  std::uint16_t code;
+  ErrorCode code;
   std::vector<LinePair> lines;
   std::uint16_t place;  // of the failing statement; the offset is 5 further
   std::string expected;
@@ -35,20 +35,20 @@ const std::vector<LinePair> kWizardLines = {{0x0120, 1}};
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportBytes,
     ::testing::Values(
-        ReportCase{"numbered error with line 1", 76, kWizardLines, 0x0386,
+        ReportCase{"numbered error with line 1", ErrorCode::kPathNotFound, kWizardLines, 0x0386,
                    "\r\nChemin d'acc\x8A" "s introuvable dans ligne 1 de module TEINVOX  \x85 l'adresse 0F3A:038B\r\n",
                    76},
-        ReportCase{"numbered error without a message", 8, kWizardLines, 0x0200,
+        ReportCase{"numbered error without a message", numbered_error(8), kWizardLines, 0x0200,
                    "\r\nErreur non imprimable dans ligne 1 de module TEINVOX  \x85 l'adresse 0F3A:0205\r\n", 8},
-        ReportCase{"place before the line table", 61, kWizardLines, 0x0010,
+        ReportCase{"place before the line table", ErrorCode::kDiskFull, kWizardLines, 0x0010,
                    "\r\nDisque satur\x82 dans ligne Pas de num\x82" "ro de ligne dans module TEINVOX  \x85 l'adresse "
                    "0F3A:0015\r\n",
                    61},
-        ReportCase{"module without a line table", 6, {}, 0x0040,
+        ReportCase{"module without a line table", ErrorCode::kOverflow, {}, 0x0040,
                    "\r\nD\x82" "passement de capacit\x82 dans module TEINVOX  \x85 l'adresse 0F3A:0045\r\n", 6},
-        ReportCase{"internal failure", 0x9007, kWizardLines, 0x0300,
+        ReportCase{"internal failure", ErrorCode::kStackOverflow, kWizardLines, 0x0300,
                    "\r\nPile satur\x82" "e dans ligne 1 de module TEINVOX  \x85 l'adresse 0F3A:0305\r\n", 255},
-        ReportCase{"refusal: message only", 0x9802, kWizardLines, 0x0300,
+        ReportCase{"refusal: message only", ErrorCode::kStartupMemory, kWizardLines, 0x0300,
                    "\r\nM\x82" "moire insuffisante\r\n", 255}));
 
 TEST_F(RunFixture, LineLookupKeepsTheHighestPlaceBelowTheOffset) {
@@ -67,7 +67,7 @@ TEST_F(RunFixture, LineLookupKeepsTheHighestPlaceBelowTheOffset) {
   redirect_stdout();
   for (const Case& c : cases) {
     fh.streams.out.clear();
-    report_error(rt, 64, c.offset);
+    report_error(rt, ErrorCode::kBadFileName, c.offset);
     EXPECT_NE(fh.streams.out.find(std::string(" dans ") + c.shown + "module "), std::string::npos)
         << std::hex << c.offset << ": " << fh.streams.out;
   }
@@ -77,7 +77,7 @@ TEST_F(RunFixture, ReportOnTheConsoleGoesThroughTheModelWithLineEnds) {
   attach_console();
   rt.module.lines = kWizardLines;
   rt.place = 0x0386;
-  report_error(rt, 76, 0x038B);
+  report_error(rt, ErrorCode::kPathNotFound, 0x038B);
   EXPECT_EQ(screen, "\nChemin d'acc\x8A" "s introuvable dans ligne 1 de module TEINVOX  \x85 l'adresse 0F3A:038B\n");
   EXPECT_EQ(fh.streams.out, "") << "the stream is the terminal: only the model writes to it";
   EXPECT_GE(refreshes, 1);
@@ -140,7 +140,7 @@ TEST(DeviceFailure, Table) {
       {DeviceFailure::kMediumUnknown, false, 57}, {DeviceFailure::kOther, true, 57},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(device_failure_error(c.f, c.disk), c.error) << static_cast<int>(c.f) << " disk=" << c.disk;
+    EXPECT_EQ(number(device_failure_error(c.f, c.disk)), c.error) << static_cast<int>(c.f) << " disk=" << c.disk;
 }
 
 }  // namespace

@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/errors.h"
 #include "runtime/host.h"
+
+namespace teinvox {
+// Failures show an error code as its number.
+inline void PrintTo(ErrorCode code, std::ostream* os) { *os << number(code); }
+}  // namespace teinvox
 
 namespace teinvox::testing {
 

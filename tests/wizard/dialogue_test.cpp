@@ -84,7 +84,7 @@ struct Shot {
 // everything after that), to make a statement fail where nothing else can.
 class FailingPrinter : public Printer {
  public:
-  FailingPrinter(Runtime& rt, char trigger, std::uint16_t code) : rt_(rt), trigger_(trigger), code_(code) {}
+  FailingPrinter(Runtime& rt, char trigger, ErrorCode code) : rt_(rt), trigger_(trigger), code_(code) {}
   void write(std::string_view bytes) override {
     if (failed_ || bytes.find(trigger_) == std::string_view::npos) return;
     failed_ = true;
@@ -95,7 +95,7 @@ class FailingPrinter : public Printer {
  private:
   Runtime& rt_;
   char trigger_;
-  std::uint16_t code_;
+  ErrorCode code_;
   bool failed_ = false;
 };
 
@@ -306,7 +306,7 @@ TEST(Wizard, PrintCentredColumnFromRealHalfLength) {
         print_centred(w.con, text, 3);
         ADD_FAILURE() << "no error";
       } catch (const ConversionFailure& f) {
-        EXPECT_EQ(f.code, 5);
+        EXPECT_EQ(f.code, ErrorCode::kIllegalFunctionCall);
       }
       EXPECT_EQ(w.con.screen.row, 1) << "nothing moved";
       continue;
@@ -595,7 +595,7 @@ TEST(Wizard, ReportPlacesBeforeAndFromTheCountQuestion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("failing at ") + c.trigger);
     Wizard w;
-    w.con.printer = std::make_unique<FailingPrinter>(w.rt, c.trigger, 27);
+    w.con.printer = std::make_unique<FailingPrinter>(w.rt, c.trigger, ErrorCode::kOutOfPaper);
     w.rt.brk.printer_echo = true;
     w.press_any_key();
     EXPECT_EQ(w.run(), 27);
