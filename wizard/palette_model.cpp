@@ -1,0 +1,109 @@
+#include "wizard/palette_model.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "wizard/colour_codes.h"
+#include "wizard/palette_generator.h"
+
+namespace teinvox {
+
+namespace {
+
+constexpr std::array<bool (*)(std::int16_t), channel_count> channel_is_lit{
+    red_is_lit, blue_is_lit, green_is_lit};
+
+constexpr float full = 63.0f;
+
+// The array is dim a(256): indices 0..256. A subscript is rounded to the
+// nearest whole number, halves to even.
+std::optional<std::size_t> entry_index(float z) {
+  if (!(z >= -0.5f && z <= 256.5f)) return std::nullopt;
+  const float rounded = std::nearbyint(z);
+  if (rounded < 0.0f || rounded > 256.0f) return std::nullopt;
+  return static_cast<std::size_t>(rounded);
+}
+
+}  // namespace
+
+PaletteProgram describe_palette_program(std::int16_t colour_count,
+                                        std::span<const std::int16_t> colour_list) {
+  if (colour_count < min_colour_count || colour_count > max_colour_count) {
+    throw std::invalid_argument("colour count outside 2..254");
+  }
+  if (colour_list.size() < static_cast<std::size_t>(colour_count) + 1) {
+    throw std::invalid_argument("colour list shorter than the colour count");
+  }
+  PaletteProgram program;
+  for (std::size_t c = 0; c < channel_count; ++c) {
+    program.start_values[c] = channel_is_lit[c](colour_list[1]) ? full : 0.0f;
+  }
+  const float step = channel_step(colour_count);
+  program.blocks.reserve(static_cast<std::size_t>(colour_count) - 1);
+  for (std::int16_t k = 2; k <= colour_count; ++k) {
+    const PaletteSegment seg = palette_segment(colour_count, k);
+    PaletteBlock block;
+    block.start = static_cast<float>(seg.start);
+    block.end = static_cast<float>(seg.end);
+    // A channel lit in the new colour rises (even if already lit); one lit
+    // only in the previous colour falls; one lit in neither stays.
+    for (std::size_t c = 0; c < channel_count; ++c) {
+      if (channel_is_lit[c](colour_list[k])) {
+        block.steps[c] = {StepKind::rise, step};
+      } else if (channel_is_lit[c](colour_list[k - 1])) {
+        block.steps[c] = {StepKind::fall, step};
+      }
+    }
+    program.blocks.push_back(block);
+  }
+  return program;
+}
+
+PaletteRun run_palette_program(const PaletteProgram& program) {
+  PaletteRun run;
+  std::array<float, channel_count> value = program.start_values;
+  for (std::size_t b = 0; b < program.blocks.size(); ++b) {
+    const PaletteBlock& block = program.blocks[b];
+    // The loop variable is single precision too; the bounds are taken once.
+    for (float z = block.start; z <= block.end; z = z + 1.0f) {
+      for (std::size_t c = 0; c < channel_count; ++c) {
+        const ChannelStep& step = block.steps[c];
+        float& v = value[c];
+        if (step.kind == StepKind::rise) v = v + step.amount;
+        if (step.kind == StepKind::fall) v = v - step.amount;
+        if (!std::isfinite(v)) {
+          run.fault = PaletteFault{b, static_cast<Channel>(c)};
+          return run;
+        }
+        if (v < 0.0f) v = 0.0f;
+        if (v > full) v = full;
+      }
+      const std::optional<std::size_t> index = entry_index(z);
+      if (!index) {
+        run.fault = PaletteFault{b, std::nullopt};
+        return run;
+      }
+      // int() is the floor; after the clamps every channel is 0..63.
+      auto six_bits = [&](Channel c) {
+        return static_cast<std::uint8_t>(std::floor(value[static_cast<std::size_t>(c)]));
+      };
+      if (*index < run.palette.size()) {
+        run.palette[*index] = {six_bits(Channel::red), six_bits(Channel::green),
+                               six_bits(Channel::blue)};
+      }
+    }
+  }
+  run.palette[255] = {63, 63, 63};
+  return run;
+}
+
+Palette palette_model(std::int16_t colour_count, std::span<const std::int16_t> colour_list) {
+  return run_palette_program(describe_palette_program(colour_count, colour_list)).palette;
+}
+
+std::uint8_t channel_8bit(std::uint8_t value6) {
+  // 63 is odd, so v * 255 / 63 is never halfway between two whole numbers.
+  return static_cast<std::uint8_t>((value6 * 255 + 31) / 63);
+}
+
+}  // namespace teinvox
