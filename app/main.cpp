@@ -19,11 +19,15 @@ using namespace teinvox;
 int main() {
   PosixStreams streams;
   PosixProcess process;
-  std::unique_ptr<PosixTerminal> terminal = open_posix_terminal();
+  std::unique_ptr<PosixTerminal> terminal = open_posix_terminal(streams.stdout_is_console());
   // The terminal is put back however the run ends, refusals included.
   process.add_exit_restorer([&terminal] { terminal->give_back(); });
-  // Run first (last added): what standard output still holds goes out.
-  process.add_exit_restorer([&streams] { streams.flush_stdout(); });
+  // Run first (last added): what standard output still holds goes out, and
+  // a regular-file input is left just after the last byte used.
+  process.add_exit_restorer([&streams] {
+    streams.flush_stdout();
+    streams.give_back_stdin();
+  });
 
   Runtime rt;
   rt.host = Host{terminal.get(), terminal.get(), &streams, &process};

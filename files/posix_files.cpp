@@ -42,23 +42,36 @@ HostRefusal refusal_from_errno(int err) {
 
 namespace {
 
-OpenResult open_with(const std::string& path, int flags) {
+// What an open needs to know afterwards: is it known to be a regular file.
+struct Opened {
+  OpenResult result;
+  bool regular = false;
+};
+
+Opened open_with(const std::string& path, int flags) {
   // O_NOCTTY: a terminal reached through a file name must not become the
   // process's controlling terminal. O_NONBLOCK: a named pipe without a
   // reader is refused (ENXIO) instead of holding the open for ever; the
-  // handle blocks again for its writes.
+  // handle blocks again for its writes. A regular file ignores O_NONBLOCK,
+  // so only other files have it taken off; a file that O_EXCL has just
+  // created is a regular one.
   for (;;) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd >= 0) {
-      const int fl = ::fcntl(fd, F_GETFL);
-      if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+      if (flags & O_EXCL) return {{fd, HostRefusal::kNone}, true};
+      struct stat st;
+      bool ok = ::fstat(fd, &st) == 0;
+      const bool regular = ok && S_ISREG(st.st_mode);
+      // F_SETFL sets only the status flags, of which the open set no other.
+      if (ok && !regular) ok = ::fcntl(fd, F_SETFL, 0) == 0;
+      if (!ok) {
         const int err = errno;
         ::close(fd);
-        return {-1, refusal_from_errno(err)};
+        return {{-1, refusal_from_errno(err)}, false};
       }
-      return {fd, HostRefusal::kNone};
+      return {{fd, HostRefusal::kNone}, regular};
     }
-    if (errno != EINTR) return {-1, refusal_from_errno(errno)};
+    if (errno != EINTR) return {{-1, refusal_from_errno(errno)}, false};
   }
 }
 
@@ -68,10 +81,16 @@ PosixFiles::~PosixFiles() {
   for (auto& [fd, mode] : saved_modes_) ::tcsetattr(fd, TCSADRAIN, &mode);
 }
 
-OpenResult PosixFiles::open_existing(const std::string& path) { return open_with(path, O_WRONLY); }
+OpenResult PosixFiles::remember(const std::string& path, int flags) {
+  Opened o = open_with(path, flags);
+  if (o.regular) regular_.insert(o.result.handle);
+  return o.result;
+}
+
+OpenResult PosixFiles::open_existing(const std::string& path) { return remember(path, O_WRONLY); }
 
 OpenResult PosixFiles::create_new(const std::string& path) {
-  return open_with(path, O_WRONLY | O_CREAT | O_EXCL);
+  return remember(path, O_WRONLY | O_CREAT | O_EXCL);
 }
 
 HostRefusal PosixFiles::close(FileHandle handle) {
@@ -79,6 +98,7 @@ HostRefusal PosixFiles::close(FileHandle handle) {
     ::tcsetattr(handle, TCSADRAIN, &it->second);
     saved_modes_.erase(it);
   }
+  regular_.erase(handle);
   // On Linux the descriptor is released even when close reports EINTR.
   if (::close(handle) == 0 || errno == EINTR) return HostRefusal::kNone;
   return refusal_from_errno(errno);
@@ -105,6 +125,7 @@ HostRefusal PosixFiles::cut_here(FileHandle handle) {
 }
 
 HandleKind PosixFiles::kind_of(FileHandle handle) {
+  if (regular_.contains(handle)) return HandleKind::kDisk;  // seen at the open
   struct stat st;
   if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode)) return HandleKind::kDisk;
   return ::isatty(handle) ? HandleKind::kConsoleOutput : HandleKind::kCharDevice;

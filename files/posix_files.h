@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include "files/host_files.h"
 
@@ -30,8 +31,12 @@ class PosixFiles : public HostFiles {
   std::function<void()> on_interrupt;
 
  private:
+  OpenResult remember(const std::string& path, int flags);
+
   // Terminal settings found before set_raw, put back at the close.
   std::map<FileHandle, termios> saved_modes_;
+  // Handles that the open found to be regular files.
+  std::set<FileHandle> regular_;
 };
 
 // The refusal for an errno value (see the table in files/host_files.h).

@@ -2,6 +2,7 @@
 #include "runtime/posix_host.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,12 +51,27 @@ void wait_fd(int fd, short events) {
 
 }  // namespace
 
-bool PosixStreams::stdin_is_console() const { return ::isatty(in_fd_) == 1; }
-bool PosixStreams::stdout_is_console() const { return ::isatty(out_fd_) == 1; }
+PosixStreams::InKind PosixStreams::in_kind() const {
+  if (in_kind_ == InKind::kUnknown) {
+    // A regular file is no terminal: it needs no second question.
+    struct stat st;
+    if (::fstat(in_fd_, &st) == 0 && S_ISREG(st.st_mode))
+      in_kind_ = InKind::kRegular;
+    else
+      in_kind_ = ::isatty(in_fd_) == 1 ? InKind::kTerminal : InKind::kOther;
+  }
+  return in_kind_;
+}
+
+bool PosixStreams::stdin_is_console() const { return in_kind() == InKind::kTerminal; }
+
+bool PosixStreams::stdout_is_console() const {
+  if (out_is_tty_ < 0) out_is_tty_ = ::isatty(out_fd_) == 1 ? 1 : 0;
+  return out_is_tty_ == 1;
+}
 
 void PosixStreams::write_stdout(std::string_view bytes) {
-  if (out_is_tty_ < 0) out_is_tty_ = ::isatty(out_fd_) == 1 ? 1 : 0;
-  if (out_is_tty_ == 1) {
+  if (stdout_is_console()) {
     write_all(bytes);
     return;
   }
@@ -87,6 +103,10 @@ void PosixStreams::write_all(std::string_view bytes) {
 }
 
 int PosixStreams::read_stdin_byte() {
+  if (in_kind() == InKind::kRegular) {
+    if (block_pos_ == block_len_ && fill_block() <= 0) return -1;
+    return block_[block_pos_++];
+  }
   flush_stdout();
   for (;;) {
     unsigned char b;
@@ -101,6 +121,29 @@ int PosixStreams::read_stdin_byte() {
       return -1;
     }
   }
+}
+
+// Reads the next block of a regular-file input: its size, 0 at the end,
+// -1 on a read error.
+int PosixStreams::fill_block() {
+  if (!block_) block_ = std::make_unique<unsigned char[]>(kInBlock);
+  block_len_ = block_pos_ = 0;
+  for (;;) {
+    ssize_t n = ::read(in_fd_, block_.get(), kInBlock);
+    if (n >= 0) {
+      block_len_ = static_cast<std::size_t>(n);
+      return static_cast<int>(n);
+    }
+    if (errno != EINTR) return -1;
+    if (on_interrupt) on_interrupt();
+  }
+}
+
+void PosixStreams::give_back_stdin() {
+  const std::size_t unused = block_len_ - block_pos_;
+  if (unused == 0) return;
+  ::lseek(in_fd_, -static_cast<off_t>(unused), SEEK_CUR);
+  block_len_ = block_pos_ = 0;
 }
 
 void PosixProcess::exit(int code) {
@@ -137,16 +180,23 @@ void install_signal_handlers(BreakState& state) {
   sa.sa_handler = on_signal;
   sigfillset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a blocked read or wait returns to poll
+  // Each handler is set with one call that also gives the old action. The
+  // handled signals are held meanwhile: one that was ignored is put back to
+  // SIG_IGN before it can be taken, which also drops it if it came.
+  sigset_t held, old_mask;
+  sigemptyset(&held);
+  for (int sig : kHandled) sigaddset(&held, sig);
+  ::sigprocmask(SIG_BLOCK, &held, &old_mask);
   for (std::size_t i = 0; i < std::size(kHandled); ++i) {
     Saved& saved = g_saved_handled[i];
     struct sigaction old {};
-    ::sigaction(kHandled[i], nullptr, &old);
+    ::sigaction(kHandled[i], &sa, &old);
     if (!saved.valid) saved = {true, old};
     // A signal ignored by whoever started the run (nohup, a background job
     // of a shell without job control) stays ignored.
-    if (saved.action.sa_handler == SIG_IGN) continue;
-    ::sigaction(kHandled[i], &sa, nullptr);
+    if (saved.action.sa_handler == SIG_IGN) ::sigaction(kHandled[i], &saved.action, nullptr);
   }
+  ::sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   struct sigaction ign {};
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);

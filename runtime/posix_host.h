@@ -2,7 +2,9 @@
 // emergency restorers, sleep, environment) and the signal handling.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,17 +23,24 @@ class PosixStreams : public Streams {
   bool stdin_is_console() const override;
   bool stdout_is_console() const override;
   // Output that is not a terminal is gathered (up to kOutBuffer bytes) and
-  // handed on before every wait for input and at the exit, so a transcript
-  // costs a write per answer, not per item. Writes retry short writes and
-  // EINTR; they give up when the stream refuses (EPIPE, ENOSPC, ...) and
-  // note it in write_failed().
+  // handed on when full, before a wait for input that someone may answer by
+  // looking at it, and at the exit. Writes retry short writes and EINTR;
+  // they give up when the stream refuses (EPIPE, ENOSPC, ...) and note it in
+  // write_failed().
   void write_stdout(std::string_view bytes) override;
   void flush_stdout() override;
-  // One byte, -1 at the end of input (or a read error). What is gathered
-  // for standard output goes out first: a reader on the far side of a pipe
-  // sees the prompt before the answer is awaited.
+  // One byte, -1 at the end of input (or a read error). A regular file is
+  // read in blocks of kInBlock bytes; a pipe or a terminal a byte at a time,
+  // after what is gathered for standard output has gone out (a reader on the
+  // far side sees the prompt before the answer is awaited). A regular file
+  // answers nobody's prompt: its reads do not hand the output on.
   int read_stdin_byte() override;
+  // Puts a regular file's offset back just after the last byte used, as a
+  // byte-by-byte reading leaves it, for whoever reads the file next. Run at
+  // every end of the run.
+  void give_back_stdin();
   static constexpr std::size_t kOutBuffer = 4096;
+  static constexpr std::size_t kInBlock = 4096;
 
   // Called when a read or write is interrupted by a signal, before it is
   // retried: the process entry sets it to poll_break, so that a break or
@@ -41,11 +50,19 @@ class PosixStreams : public Streams {
 
  private:
   void write_all(std::string_view bytes);
+  int fill_block();
+  // What standard input is, asked of the host once: -1 not yet known.
+  enum class InKind : std::int8_t { kUnknown = -1, kTerminal, kRegular, kOther };
+  InKind in_kind() const;
 
   int in_fd_, out_fd_;
   bool write_failed_ = false;
-  int out_is_tty_ = -1;  // found at the first write
+  mutable int out_is_tty_ = -1;  // asked once
+  mutable InKind in_kind_ = InKind::kUnknown;
   std::string pending_;
+  // The block of a regular-file input and the bytes of it already used.
+  std::unique_ptr<unsigned char[]> block_;
+  std::size_t block_len_ = 0, block_pos_ = 0;
 };
 
 class PosixProcess : public Process {

@@ -131,7 +131,7 @@ long long now_ms() {
 }  // namespace
 
 PosixTerminal::PosixTerminal(int fd, bool owns_fd) {
-  if (fd < 0 || !::isatty(fd) || ::tcgetattr(fd, &cooked_) != 0) {
+  if (fd < 0 || ::tcgetattr(fd, &cooked_) != 0) {
     if (fd >= 0 && owns_fd) ::close(fd);
     return;
   }
@@ -391,9 +391,9 @@ void PosixTerminal::stop_input_signal() {
   input_signal_on_ = false;
 }
 
-std::unique_ptr<PosixTerminal> open_posix_terminal() {
+std::unique_ptr<PosixTerminal> open_posix_terminal(bool stdout_is_terminal) {
   constexpr int kFlags = O_RDWR | O_NOCTTY | O_CLOEXEC;
-  if (::isatty(STDOUT_FILENO)) {
+  if (stdout_is_terminal) {
     // A file description of our own for the same terminal, so that its
     // flags (O_ASYNC) never touch the one the shell shares with us.
     if (const char* name = ::ttyname(STDOUT_FILENO)) {

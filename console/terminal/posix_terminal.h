@@ -104,7 +104,8 @@ class PosixTerminal : public Display, public Keyboard {
 };
 
 // The process's terminal: standard output when it is one, else the
-// controlling terminal (/dev/tty), else none.
-std::unique_ptr<PosixTerminal> open_posix_terminal();
+// controlling terminal (/dev/tty), else none. The caller tells whether
+// standard output is a terminal (it has asked already).
+std::unique_ptr<PosixTerminal> open_posix_terminal(bool stdout_is_terminal);
 
 }  // namespace teinvox

@@ -130,5 +130,22 @@ votre source a été enregistrée dans cons:.bas
 same_bytes "$work/expected2" "$work/out" "cons transcript"
 [[ -z $(ls "$work/run") ]] || fail "cons: files were created: $(ls "$work/run")"
 
+# 6. One answers file shared with a second reader: after the run, however it
+# ends, the next reader gets exactly the bytes the wizard did not use (with CR
+# LF the LF of the last answer is still there: its line ended at the CR).
+shared() {  # label answers-printf-format rest-printf-format exit-code
+  printf "$2$3" >"$work/answers"
+  printf "$3" >"$work/rest.expected"
+  rm -rf "$work/run" && mkdir -p "$work/run"
+  (cd "$work/run" && { "$bin" >/dev/null 2>&1; echo $? >"$work/rc"; cat >"$work/rest"; } <"$work/answers")
+  [[ $(cat "$work/rc") == "$4" ]] || fail "shared $1: exit code $(cat "$work/rc")"
+  same_bytes "$work/rest.expected" "$work/rest" "shared $1: what the second reader got"
+}
+shared end '3\n4\n1\n6\nfeu\n' 'suite\nencore\n' 0
+shared crlf '3\r\n4\r\n1\r\n6\r\nfeu\r' '\nsuite\r\n' 0
+shared error '3\n4\n1\n6\nFEU.BAS\n' 'suite\n' 64
+shared refused-first '1\n3\n4\n1\n6\nfeu\n' '' 0
+shared long "254\n$(for k in $(seq 1 254); do printf '%d\\n' $(((k % 7) + 1)); done)feu\n" "$(seq 1 2000 | tr '\n' ' ')" 0
+
 if ((failures)); then echo "$failures failure(s)"; exit 1; fi
 echo "all redirected cases pass"

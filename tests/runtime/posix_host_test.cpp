@@ -174,6 +174,40 @@ TEST(PosixStreams, GatheredOutputGoesOutBeforeEachRead) {
   EXPECT_FALSE(streams.write_failed());
 }
 
+// A regular file as standard input: read in blocks, yet left for the next
+// reader exactly where a byte-by-byte reading would leave it; nothing waits
+// on the prompts, so they are not handed on by its reads.
+TEST(PosixStreams, RegularFileInputIsGivenBackAfterTheLastByteUsed) {
+  char name[] = "/tmp/teinvox-stdin-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ::unlink(name);
+  std::string text;
+  for (std::size_t i = 0; text.size() < PosixStreams::kInBlock + 100; ++i) text += std::to_string(i) + "\n";
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  struct Case {
+    std::size_t used;
+    const char* what;
+  };
+  for (const Case& c : {Case{0, "nothing read"}, Case{1, "one byte"}, Case{PosixStreams::kInBlock, "a whole block"},
+                        Case{PosixStreams::kInBlock + 1, "into the second block"}, Case{text.size(), "all of it"}}) {
+    ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+    Pipe out;
+    PosixStreams streams(fd, out.w);
+    EXPECT_FALSE(streams.stdin_is_console());
+    streams.write_stdout("prompt ");
+    std::string got;
+    for (std::size_t i = 0; i < c.used; ++i) got.push_back(static_cast<char>(streams.read_stdin_byte()));
+    EXPECT_EQ(got, text.substr(0, c.used)) << c.what;
+    streams.give_back_stdin();
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(c.used)) << c.what;
+    out.close_w();
+    char buf[16];
+    EXPECT_EQ(::read(out.r, buf, sizeof buf), 0) << c.what << ": the prompt waits for the flush";
+  }
+  ::close(fd);
+}
+
 TEST(PosixStreams, ATerminalIsTheConsole) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The batch run (254 colours, answers from a regular file, standard output to
+# /dev/null) against a C program that writes the same bytes in 512-byte
+# writes and against cp of the produced file; then the same file shown on the
+# screen device (scrn:) of an 80x25 tmux pane against cat of the file into
+# that pane. Prints one table. A developer tool: not part of the test suite.
+#   usage: bench/batch.sh path/to/teinvox [runs]
+# Needs hyperfine, valgrind, strace, tmux, /usr/bin/time and a C compiler.
+set -euo pipefail
+bin=$(realpath "${1:?usage: batch.sh path/to/teinvox [runs]}")
+runs=${2:-200}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'tmux -L "bench$$" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+cd "$work"
+
+cc -O2 -o floor "$here/floor.c"
+{ echo 254; for k in $(seq 1 254); do echo $(((k % 7) + 1)); done; echo bench; } >answers
+{ echo 254; for k in $(seq 1 254); do echo $(((k % 7) + 1)); done; echo scrn:; } >answers.scrn
+
+mkdir -p t c p
+(cd t && "$bin" <../answers >/dev/null)
+(cd c && ./../floor <../answers)
+cmp t/BENCH.BAS c/BENCH.BAS || { echo "the C program's file differs from teinvox's" >&2; exit 1; }
+cp t/BENCH.BAS p/source
+bytes=$(stat -c %s t/BENCH.BAS)
+
+# instructions: valgrind's count of the whole process, loader included
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'
+}
+# system calls of the process and its children
+syscalls() {
+  strace -f -c -o "$work/strace.out" "$@" >/dev/null 2>&1
+  awk '$NF == "total" {print $4}' "$work/strace.out"
+}
+rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+
+declare -A ins sys mem
+run_t() { (cd t && "$@" "$bin" <../answers); }
+run_c() { (cd c && "$@" ../floor <../answers); }
+run_p() { (cd p && "$@" cp source copy); }
+for w in t c p; do
+  ins[$w]=$(run_$w instructions)
+  sys[$w]=$(run_$w syscalls)
+  mem[$w]=$(run_$w rss)
+done
+
+# Each command started by a small static launcher (no shell): the same
+# start-up cost for all three, paired in one hyperfine run.
+cc -O2 -static -o with_input "$here/with_input.c"
+hyperfine -N --warmup 20 --runs "$runs" --export-json hf.json \
+  -n teinvox "./with_input t $work/answers $bin" \
+  -n floor "./with_input c $work/answers $work/floor" \
+  -n cp "./with_input p /dev/null $(command -v cp) source copy" >/dev/null
+read -r t_mean c_mean p_mean < <(python3 - <<'PY2'
+import json
+m = {r["command"]: r["median"] for r in json.load(open("hf.json"))["results"]}
+print(m["teinvox"], m["floor"], m["cp"])
+PY2
+)
+
+# scrn: bytes the terminal gets and the time, in an 80x25 tmux pane
+sock="bench$$"
+tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s b "sleep 600"
+tmux -L "$sock" set -g status off
+pane_run() {  # label command: the bytes written to the pane and the seconds taken
+  rm -f "$work/pane.$1" "$work/done.$1"
+  tmux -L "$sock" respawn-pane -k -t b "sleep 0.3; s=\$(date +%s%N); $2; e=\$(date +%s%N); echo \$((e - s)) >$work/done.$1; sleep 600"
+  tmux -L "$sock" pipe-pane -t b -O "cat >$work/pane.$1"
+  while [[ ! -s $work/done.$1 ]]; do sleep 0.1; done
+  tmux -L "$sock" pipe-pane -t b
+  sleep 0.2
+  echo "$(stat -c %s "$work/pane.$1") $(cat "$work/done.$1")"
+}
+best() {  # label command: the fastest of five runs (bytes of the last)
+  local b=0 ns=0 out
+  for _ in 1 2 3 4 5; do
+    read -r b ns < <(pane_run "$1" "$2")
+    if [[ -z ${out:-} || $ns -lt $out ]]; then out=$ns; fi
+  done
+  echo "$b $out"
+}
+read -r s_bytes s_ns < <(best scrn "cd $work/t && $bin <$work/answers.scrn")
+read -r k_bytes k_ns < <(best cat "cat $work/t/BENCH.BAS")
+
+python3 - "$bytes" "${ins[t]}" "${ins[c]}" "${ins[p]}" "${sys[t]}" "${sys[c]}" "${sys[p]}" \
+  "${mem[t]}" "${mem[c]}" "${mem[p]}" "$t_mean" "$c_mean" "$p_mean" \
+  "$s_bytes" "$s_ns" "$k_bytes" "$k_ns" <<'PY'
+import sys
+a = sys.argv[1:]
+size = int(a[0])
+ins = [int(a[i].replace(",", "")) for i in (1, 2, 3)]
+sysc = [int(a[i]) for i in (4, 5, 6)]
+mem = [int(a[i]) for i in (7, 8, 9)]
+net = [float(a[i]) for i in (10, 11, 12)]
+s_bytes, s_ns, k_bytes, k_ns = (int(x) for x in a[13:17])
+print(f"batch run, 254 colours, file of {size} bytes")
+print(f"| | teinvox | C program (512-byte writes) | cp of the file |")
+print(f"|---|---|---|---|")
+print(f"| instructions (callgrind) | {ins[0]/1e6:.2f} M | {ins[1]/1e6:.2f} M | {ins[2]/1e6:.2f} M |")
+print(f"| system calls (strace -c -f) | {sysc[0]} | {sysc[1]} | {sysc[2]} |")
+print(f"| peak RSS | {mem[0]/1024:.2f} MB | {mem[1]/1024:.2f} MB | {mem[2]/1024:.2f} MB |")
+print(f"| wall, median of the paired runs | {net[0]*1e3:.3f} ms | {net[1]*1e3:.3f} ms | {net[2]*1e3:.3f} ms |")
+print(f"| wall ratio | {net[0]/net[1]:.2f}x the C program, {net[0]/net[2]:.2f}x cp | 1 | |")
+print()
+print(f"scrn: on an 80x25 tmux pane (best of five)")
+print(f"| | teinvox scrn: | cat of the file |")
+print(f"|---|---|---|")
+print(f"| bytes sent to the terminal | {s_bytes} ({s_bytes/size:.2f}x the file) | {k_bytes} |")
+print(f"| time | {s_ns/1e6:.1f} ms ({s_ns/k_ns:.2f}x cat) | {k_ns/1e6:.1f} ms |")
+PY
