@@ -1,5 +1,7 @@
 // Process entry: builds the POSIX host, lets the services register their run
-// hooks in order (console, files, break keys), starts the run and the wizard.
+// hooks in order (console, files, break keys), and runs the wizard to its
+// end. However the run ends, its exit code comes back here, and the objects
+// of the host give the terminal and the streams back as they go out of scope.
 #include <memory>
 
 #include "console/console.h"
@@ -16,23 +18,20 @@
 
 using namespace teinvox;
 
-int main() {
-  PosixStreams streams;
-  PosixProcess process;
-  std::unique_ptr<PosixTerminal> terminal = open_posix_terminal(streams.stdout_is_console());
-  // The terminal is put back however the run ends, refusals included.
-  process.add_exit_restorer([&terminal] { terminal->give_back(); });
-  // Run first (last added): what standard output still holds goes out, and
-  // a regular-file input is left just after the last byte used.
-  process.add_exit_restorer([&streams] {
-    streams.flush_stdout();
-    streams.give_back_stdin();
-  });
+namespace {
 
+int run() {
+  // Declared in the order they are needed; destroyed the other way round:
+  // standard output's last bytes go out, then the terminal is given back,
+  // then the signals are put back, while the run they report to still exists.
   Runtime rt;
+  SignalHandling signals(rt.brk);
+  PosixProcess process;
+  PosixStreams streams;
+  std::unique_ptr<PosixTerminal> terminal = open_posix_terminal(streams.stdout_is_console());
+
   rt.host = Host{terminal.get(), terminal.get(), &streams, &process};
   streams.on_interrupt = [&rt] { poll_break(rt); };
-  install_signal_handlers(rt.brk);
   terminal->set_input_signal_flag(&rt.brk.event_waiting);
   describe_wizard_module(rt);
 
@@ -50,6 +49,12 @@ int main() {
   register_file_hooks(fs);
   register_break_hooks(rt);
 
-  start_program(rt);
-  run_wizard(con, fs);
+  return run_to_end(rt, [&] {
+    start_program(rt);
+    run_wizard(con, fs);
+  });
 }
+
+}  // namespace
+
+int main() { return run(); }

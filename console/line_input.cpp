@@ -1,9 +1,8 @@
 // read_input: the prompt, one edited line, its conversion, and the redo of an
 // answer that cannot be taken.
-#include <optional>
-
 #include "console/console.h"
 #include "console/convert.h"
+#include "console/convert_detail.h"
 #include "console/line_editor.h"
 #include "console/screen.h"
 #include "runtime/run_state.h"
@@ -24,30 +23,22 @@ void end_answer_line(Console& con) {
 // Asks until an answer converts to exactly one value of the kind, ending at
 // the line's end; returns it.
 Answer ask(Console& con, std::string_view prompt, std::uint8_t flags, AnswerKind kind) {
-  Runtime& rt = con.rt;
   for (;;) {
     write_text(con, prompt);
     if (!(flags & kNoQuestionMark)) write_text(con, kQuestionMark);
     const std::string line = edit_line(con);
     if (!(flags & kNoLineEnd)) end_answer_line(con);
 
-    std::optional<Answer> answer;
-    std::optional<ErrorCode> failure;
-    rt.conversion_hook = true;
-    try {
-      answer = convert_answer(rt, line, 0, kind);
-    } catch (const ConversionFailure& f) {
-      failure = f.code;
-    }
-    rt.conversion_hook = false;
-
-    if (answer && answer->separator == line.size()) {
+    // A refused conversion is not a failure of the run: its message is
+    // shown and the answer asked again.
+    ConversionResult converted = convert_answer_code(line, 0, kind);
+    if (converted.error == ErrorCode::kNone && converted.answer.separator == line.size()) {
       refresh_screen(con);
-      return std::move(*answer);
+      return std::move(converted.answer);
     }
-    if (failure) {
+    if (converted.error != ErrorCode::kNone) {
       new_line(con);
-      write_text(con, message_text(*failure));
+      write_text(con, message_text(converted.error));
     }
     new_line(con);
     write_text(con, message_text(TextId::kRedo));

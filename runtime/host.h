@@ -1,5 +1,5 @@
 // The host seam: everything the program asks of the machine (terminal,
-// keyboard, standard streams, clock, environment, exit) goes through these
+// keyboard, standard streams, clock, environment) goes through these
 // narrow interfaces. Two implementations exist: the POSIX one and the
 // scriptable fake of the tests (tests/support).
 #pragma once
@@ -118,12 +118,11 @@ class Streams {
   virtual bool write_failed() const { return false; }
 };
 
-// The process: exit, clock, environment.
+// The process: clock, environment. (The run ends by returning its exit code
+// to the process entry: see run_to_end.)
 class Process {
  public:
   virtual ~Process() = default;
-  // Ends the process. The fake throws instead, so a test sees the end.
-  [[noreturn]] virtual void exit(int code) = 0;
   virtual void sleep_ms(int ms) = 0;
   virtual std::optional<std::string> getenv(const char* name) const = 0;
 };

@@ -51,6 +51,12 @@ void wait_fd(int fd, short events) {
 
 }  // namespace
 
+PosixStreams::~PosixStreams() {
+  on_interrupt = nullptr;  // the run that polled is over
+  flush_stdout();
+  give_back_stdin();
+}
+
 PosixStreams::InKind PosixStreams::in_kind() const {
   if (in_kind_ == InKind::kUnknown) {
     // A regular file is no terminal: it needs no second question.
@@ -123,6 +129,7 @@ int PosixStreams::read_stdin_byte() {
   }
 }
 
+
 // Reads the next block of a regular-file input: its size, 0 at the end,
 // -1 on a read error.
 int PosixStreams::fill_block() {
@@ -146,17 +153,6 @@ void PosixStreams::give_back_stdin() {
   block_len_ = block_pos_ = 0;
 }
 
-void PosixProcess::exit(int code) {
-  for (auto it = restorers_.rbegin(); it != restorers_.rend(); ++it) {
-    try {
-      if (*it) (*it)();
-    } catch (...) {
-      // The exit goes on whatever a restorer does.
-    }
-  }
-  ::_exit(code);
-}
-
 void PosixProcess::sleep_ms(int ms) {
   if (ms <= 0) return;
   timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -168,10 +164,6 @@ std::optional<std::string> PosixProcess::getenv(const char* name) const {
   const char* v = std::getenv(name);
   if (!v) return std::nullopt;
   return std::string(v);
-}
-
-void PosixProcess::add_exit_restorer(std::function<void()> restorer) {
-  restorers_.push_back(std::move(restorer));
 }
 
 void install_signal_handlers(BreakState& state) {

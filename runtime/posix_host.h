@@ -1,5 +1,5 @@
-// The POSIX side of the host: the standard streams, the process (exit with
-// emergency restorers, sleep, environment) and the signal handling.
+// The POSIX side of the host: the standard streams, the process (sleep,
+// environment) and the signal handling.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/break_keys.h"
 #include "runtime/host.h"
@@ -19,12 +18,16 @@ namespace teinvox {
 class PosixStreams : public Streams {
  public:
   explicit PosixStreams(int in_fd = 0, int out_fd = 1) : in_fd_(in_fd), out_fd_(out_fd) {}
+  // What is still gathered goes out, however the run ended.
+  ~PosixStreams() override;
+  PosixStreams(const PosixStreams&) = delete;
+  PosixStreams& operator=(const PosixStreams&) = delete;
 
   bool stdin_is_console() const override;
   bool stdout_is_console() const override;
   // Output that is not a terminal is gathered (up to kOutBuffer bytes) and
   // handed on when full, before a wait for input that someone may answer by
-  // looking at it, and at the exit. Writes retry short writes and EINTR;
+  // looking at it, and by the destructor. Writes retry short writes and EINTR;
   // they give up when the stream refuses (EPIPE, ENOSPC, ...) and note it in
   // write_failed().
   void write_stdout(std::string_view bytes) override;
@@ -36,8 +39,8 @@ class PosixStreams : public Streams {
   // answers nobody's prompt: its reads do not hand the output on.
   int read_stdin_byte() override;
   // Puts a regular file's offset back just after the last byte used, as a
-  // byte-by-byte reading leaves it, for whoever reads the file next. Run at
-  // every end of the run.
+  // byte-by-byte reading leaves it, for whoever reads the file next. Run by
+  // the destructor, so at every end of the run.
   void give_back_stdin();
   static constexpr std::size_t kOutBuffer = 4096;
   static constexpr std::size_t kInBlock = 4096;
@@ -67,17 +70,8 @@ class PosixStreams : public Streams {
 
 class PosixProcess : public Process {
  public:
-  // Runs the exit restorers (last added first), then ends the process at once.
-  [[noreturn]] void exit(int code) override;
   void sleep_ms(int ms) override;
   std::optional<std::string> getenv(const char* name) const override;
-
-  // An operation run by every exit, however the run ends (refusals
-  // included), to put the terminal back; it must be safe to run twice.
-  void add_exit_restorer(std::function<void()> restorer);
-
- private:
-  std::vector<std::function<void()>> restorers_;
 };
 
 // Installs the handlers: SIGINT is Ctrl+Break (break_signals), SIGTERM,
@@ -93,5 +87,15 @@ void install_signal_handlers(BreakState& state);
 void remove_signal_handlers();
 // For tests: every disposition back as found before install_signal_handlers.
 void reset_signal_handling();
+
+// The handlers for the life of a run: installed by the constructor, put
+// back as found by the destructor.
+class SignalHandling {
+ public:
+  explicit SignalHandling(BreakState& state) { install_signal_handlers(state); }
+  ~SignalHandling() { remove_signal_handlers(); }
+  SignalHandling(const SignalHandling&) = delete;
+  SignalHandling& operator=(const SignalHandling&) = delete;
+};
 
 }  // namespace teinvox

@@ -12,9 +12,6 @@
 namespace teinvox {
 namespace {
 
-// Raised instead of a report while the console start-up hooks run.
-struct ConsoleStartupFailure : std::exception {};
-
 // A failure while the files are closed starts the finish again; the file
 // services release the failing channel so this ends, but never loop for ever.
 constexpr int kMaxFinishes = 8;
@@ -75,12 +72,9 @@ void write_stdout_line_end(Runtime& rt) {
   run_hooks(rt.hooks.line_end);
 }
 
-void raise_error(Runtime& rt, ErrorCode code) {
-  if (rt.conversion_hook) {
-    rt.conversion_hook = false;
-    throw ConversionFailure{code};
-  }
-  if (rt.in_console_startup) throw ConsoleStartupFailure{};
+void raise_error(Runtime&, ErrorCode code) { throw RaisedError{code}; }
+
+void end_with_error(Runtime& rt, ErrorCode code) {
   const std::uint16_t offset = static_cast<std::uint16_t>(rt.place + kCallSize);
   // From here a break no longer counts: the report is not cut short by one.
   rt.phase = RunPhase::kFinishing;
@@ -131,8 +125,7 @@ void finish_run(Runtime& rt) {
     if (rt.error_code != ErrorCode::kNone && rt.end_signal == 0) wait_key_before_exit(rt);
     run_hooks(rt.hooks.console_give_back);
   }
-  rt.host.process->exit(exit_code_of(rt));
-  std::abort();  // Process::exit does not return
+  throw RunEnded{exit_code_of(rt)};
 }
 
 void wait_key_before_exit(Runtime& rt) {
@@ -217,8 +210,7 @@ void lowest_layer_fault(Runtime& rt, LowestLayerFault fault) {
   out += r6002 ? texts::kR6002Text : texts::kR6003Text;
   out += "\r\n";
   if (rt.host.streams) rt.host.streams->write_stdout(out);
-  rt.host.process->exit(kExitInternal);
-  std::abort();
+  throw RunEnded{kExitInternal};
 }
 
 ErrorCode device_failure_error(DeviceFailure failure, bool on_disk) {
@@ -261,18 +253,17 @@ void start_program(Runtime& rt) {
 
   // A console start-up hook that refuses (raise_error, e.g. a terminal too
   // small) leaves its screen model sound, so the refusal is shown through it;
-  // any other failure leaves the model untrusted.
+  // any other failure leaves the model untrusted. Either is the refusal
+  // kInitialisation, whatever the hook raised.
   bool console_refused = false;
   bool console_failed = false;
-  rt.in_console_startup = true;
   try {
     run_hooks(rt.hooks.console_startup);
-  } catch (const ConsoleStartupFailure&) {
+  } catch (const RaisedError&) {
     console_refused = true;
   } catch (const std::exception&) {
     console_failed = true;
   }
-  rt.in_console_startup = false;
   if (console_failed) {
     // The screen model is not to be trusted: the refusal goes straight out.
     rt.console_text = nullptr;

@@ -12,10 +12,17 @@
 
 namespace teinvox {
 
-// Thrown by raise_error while the input-conversion hook is set: the console
-// line input catches it, shows the message and asks again.
-struct ConversionFailure {
+// Thrown by raise_error: the failing statement is abandoned up to the run's
+// boundary (run_to_end), which reports the error and finishes the run. Code
+// that goes on after a failure (the console start-up) catches it itself.
+struct RaisedError {
   ErrorCode code;
+};
+
+// Thrown once the run is finished (files closed, key wait, console given
+// back): run_to_end returns its exit code.
+struct RunEnded {
+  int exit_code;
 };
 
 using Hook = std::function<void()>;
@@ -49,7 +56,6 @@ struct Runtime {
   BreakState brk;
 
   ErrorCode error_code = ErrorCode::kNone;
-  bool conversion_hook = false;  // set by line input only while converting
   bool stdin_redirected = false;  // standard input is not the console
   bool stdout_redirected = false;  // standard output is not the console
   RunPhase phase = RunPhase::kStarting;
@@ -73,9 +79,6 @@ struct Runtime {
   // Finishes begun so far: a failure while the files are closed starts the
   // finish again; past a few the end-of-run hooks are skipped.
   int finishes = 0;
-  // Set by start_program while the console start-up hooks run: a failure
-  // raised there is refusal 0x9801.
-  bool in_console_startup = false;
 };
 
 // Segment shown in every report.
@@ -84,12 +87,37 @@ inline constexpr std::uint16_t kCodeSegment = 0x0F3A;
 inline constexpr std::uint16_t kCallSize = 5;
 
 void start_program(Runtime& rt);
+// Abandons the statement: throws RaisedError.
 [[noreturn]] void raise_error(Runtime& rt, ErrorCode code);
+// What follows a raised error: the statement-abandon hooks, the report, the
+// finish.
+[[noreturn]] void end_with_error(Runtime& rt, ErrorCode code);
 [[noreturn]] void end_program(Runtime& rt);
 [[noreturn]] void perform_break(Runtime& rt);
 [[noreturn]] void finish_run(Runtime& rt);
 void report_error(Runtime& rt, ErrorCode code, std::uint16_t offset);
 void wait_key_before_exit(Runtime& rt);
+
+// The one way out of a run: runs `body`, then end_program; an error raised
+// on the way (also while the finish closes the files) is reported and the
+// finish starts again. Returns the exit code.
+template <class Body>
+int run_to_end(Runtime& rt, Body&& body) {
+  bool failed = false;
+  ErrorCode failure = ErrorCode::kNone;
+  for (;;) {
+    try {
+      if (failed) end_with_error(rt, failure);
+      body();
+      end_program(rt);
+    } catch (const RaisedError& e) {
+      failed = true;
+      failure = e.code;
+    } catch (const RunEnded& e) {
+      return e.exit_code;
+    }
+  }
+}
 
 // Device-level failures reported by the host during a file operation.
 enum class DeviceFailure : std::uint8_t {

@@ -323,11 +323,10 @@ TEST(ConvertAnswer, GivesTheAnswerOrRaisesTheConversionError) {
   EXPECT_EQ(convert_answer(rt, "feu", 0, AnswerKind::kText).text, "feu");
 
   for (const auto& [line, code] : {std::pair{"40000", 6}, std::pair{"7.0%", 13}}) {
-    rt.conversion_hook = true;
     try {
       convert_answer(rt, line, 0, AnswerKind::kInteger);
       ADD_FAILURE() << line << " was accepted";
-    } catch (const ConversionFailure& failure) {
+    } catch (const RaisedError& failure) {
       EXPECT_EQ(number(failure.code), code) << line;
     }
   }

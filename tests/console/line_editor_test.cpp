@@ -316,7 +316,7 @@ TEST(LineEditor, CtrlCWritesTheBreakAfterTheTypedText) {
   clear_screen(rig.con);
   write_text(rig.con, "? ");
   feed(rig, {"12", kHome, key_char(3), "k"});  // "k" for the key wait
-  EXPECT_EQ(exit_of([&] { edit_line(rig.con); }), 130);
+  EXPECT_EQ(exit_of(rig.rt, [&] { edit_line(rig.con); }), 130);
   EXPECT_EQ(rig.rt.error_code, ErrorCode::kBreak);
   EXPECT_EQ(rig.fh.display.dump(), "? 12*Rupture*\nAppuyez sur une touche pour retourner au syst\x8Ame\n");
 }
@@ -326,7 +326,7 @@ TEST(LineEditor, CtrlBreakWritesWhereTheCursorStands) {
   clear_screen(rig.con);
   write_text(rig.con, "? ");
   feed(rig, {"1234", kHome, special(Key::Special::kCtrlBreak), "k"});
-  EXPECT_EQ(exit_of([&] { edit_line(rig.con); }), 130);
+  EXPECT_EQ(exit_of(rig.rt, [&] { edit_line(rig.con); }), 130);
   EXPECT_EQ(rig.rt.error_code, ErrorCode::kBreak);
   EXPECT_EQ(rig.row(1), "? *Rupture*");
   EXPECT_EQ(rig.row(2), "Appuyez sur une touche pour retourner au syst\x8Ame");
@@ -335,7 +335,7 @@ TEST(LineEditor, CtrlBreakWritesWhereTheCursorStands) {
 TEST(LineEditor, NoKeyboardIsTheEndOfInput) {
   Rig rig;
   rig.fh.keyboard.is_present = false;
-  EXPECT_EQ(exit_of([&] { edit_line(rig.con); }), 62);
+  EXPECT_EQ(exit_of(rig.rt, [&] { edit_line(rig.con); }), 62);
   EXPECT_EQ(number(rig.rt.error_code), 62);
 }
 

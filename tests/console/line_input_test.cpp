@@ -238,14 +238,14 @@ TEST(ReadInputRedirection, EndOfInputBeforeEnterIsError62) {
   };
   for (const Case& c : cases) {
     Rig rig(c.options);
-    EXPECT_EQ(exit_of([&] { ask_count(rig); }), 62) << c.what;
+    EXPECT_EQ(exit_of(rig.rt, [&] { ask_count(rig); }), 62) << c.what;
     const std::string lead = kAskCount + "\r\nEntr\x82" "e hors des limites du fichier dans ";
     EXPECT_EQ(rig.out().substr(0, lead.size()), lead) << c.what << ": " << hex(rig.out());
     EXPECT_EQ(rig.dump(), c.screen) << c.what;
   }
   // Output on the console: the text read is shown, the report follows it.
   Rig rig({.stdin_redirected = true, .input = "1\x1B" "12"});
-  EXPECT_EQ(exit_of([&] { ask_count(rig); }), 62);
+  EXPECT_EQ(exit_of(rig.rt, [&] { ask_count(rig); }), 62);
   EXPECT_EQ(rig.row(1), kAskCount + "12");
   EXPECT_EQ(rig.row(2).rfind("Entr\x82" "e hors des limites du fichier dans ", 0), 0u) << rig.dump();
 }

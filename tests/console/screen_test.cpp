@@ -152,7 +152,7 @@ TEST(Screen, RefusedColourAndPlaceAreError5AndChangeNothing) {
   for (const Case& c : cases) {
     Rig rig({.stdin_redirected = true});  // no key wait after the report
     locate(rig.con, 3, 7);
-    EXPECT_EQ(exit_of([&] { c.call(rig.con); }), 5) << c.what;
+    EXPECT_EQ(exit_of(rig.rt, [&] { c.call(rig.con); }), 5) << c.what;
     EXPECT_EQ(number(rig.rt.error_code), 5) << c.what;
     EXPECT_EQ(rig.con.screen.attr, 7) << c.what;
     // The report starts with a line end from where the cursor stood.
@@ -230,7 +230,7 @@ TEST(ChannelOne, ItemsGoToTheFileUnfitted) {
 
 TEST(ChannelOne, NotOpenIsError52) {
   Rig rig({.stdin_redirected = true});
-  EXPECT_EQ(exit_of([&] { print_item(rig.con, 1, "x", true); }), 52);
+  EXPECT_EQ(exit_of(rig.rt, [&] { print_item(rig.con, 1, "x", true); }), 52);
 }
 
 TEST(ChannelOne, ScreenDeviceWritesThroughTheModel) {
@@ -278,7 +278,7 @@ TEST(ConsoleHooks, SmallTerminalIsRefused) {
     rig.fh.display.cols = c.cols;
     if (c.refused) {
       // Shown through the screen model, where the cursor stood, readable.
-      EXPECT_EQ(exit_of([&] { start_program(rig.rt); }), 255) << c.rows << "x" << c.cols;
+      EXPECT_EQ(exit_of(rig.rt, [&] { start_program(rig.rt); }), 255) << c.rows << "x" << c.cols;
       EXPECT_EQ(rig.out(), "") << hex(rig.out());
       EXPECT_EQ(rig.fh.display.dump(), "\nErreur durant l'initialisation de l'ex\x82" "cution\n");
       EXPECT_EQ(rig.fh.display.shown.cursor_row, 3);
@@ -297,7 +297,7 @@ TEST(ConsoleHooks, ReportGoesThroughTheModelAndTheConsoleIsGivenBack) {
   print_item(rig.con, 0, "cr\x82" "ation de la source...", true);
   rig.rt.place = 0x0386;
   rig.type("x");  // for the key wait
-  EXPECT_EQ(exit_of([&] { raise_error(rig.rt, ErrorCode::kPathNotFound); }), 76);
+  EXPECT_EQ(exit_of(rig.rt, [&] { raise_error(rig.rt, ErrorCode::kPathNotFound); }), 76);
   EXPECT_EQ(rig.fh.display.dump(),
             "cr\x82" "ation de la source...\n"
             "\n"

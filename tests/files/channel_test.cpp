@@ -236,12 +236,10 @@ TEST_F(FilesTest, FullDiskKeepsWhatFittedClosesTheChannelAndRaises61) {
   files.space = 700;
   open_for_output(fs, "feu.bas", 1);
   const std::string text = bytes_of(1300);
-  try {
-    for (std::size_t i = 0; i < text.size(); i += 100) print_bytes(text.substr(i, 100));
-    FAIL() << "the full disk raised nothing";
-  } catch (const FakeExit&) {
-  }
-  EXPECT_EQ(number(rt.error_code), 61);
+  EXPECT_EQ(exit_of(rt, [&] {
+              for (std::size_t i = 0; i < text.size(); i += 100) print_bytes(text.substr(i, 100));
+            }),
+            61);
   EXPECT_EQ(files.writes, (Sizes{512, 512}));  // nothing more at the end of the run
   EXPECT_EQ(files.contents("/WORK/FEU.BAS"), text.substr(0, 700));
   EXPECT_FALSE(is_open(1));
@@ -337,7 +335,7 @@ TEST_F(FilesTest, EndOfRunClosesEveryChannelWithItsBytes) {
   // An error in the middle of a statement on channel 1.
   select_channel(fs, 1);
   channel_put_byte(fs, 'x');
-  EXPECT_THROW(raise_error(rt, ErrorCode::kOverflow), FakeExit);
+  EXPECT_EQ(exit_of(rt, [&] { raise_error(rt, ErrorCode::kOverflow); }), 6);
   EXPECT_EQ(fs.current, nullptr);
   EXPECT_EQ(files.contents("/WORK/A.BAS"), "one\r\nx");
   EXPECT_EQ(files.contents("/WORK/B.BAS"), "seven\r\n");

@@ -63,11 +63,10 @@ TEST(DeviceKinds, UnregisteredDeviceIsNotAvailable) {
   rt.host = host.host();
   FakeFiles files;
   FileServices fs(rt, files);
-  rt.conversion_hook = true;
   try {
     open_for_output(fs, "SCRN:.bas", 1);
     FAIL() << "opened without a kind";
-  } catch (const ConversionFailure& f) {
+  } catch (const RaisedError& f) {
     EXPECT_EQ(f.code, ErrorCode::kDeviceUnavailable);
   }
 }

@@ -14,17 +14,15 @@
 
 namespace teinvox::testing {
 
-// The error the call raises (through the conversion hook, so the run goes
-// on), or 0 when it raises none.
+// The number of the error the call raises, caught before the run's boundary
+// so that the run goes on, or 0 when it raises none.
 template <class F>
-std::uint16_t error_of(Runtime& rt, F&& call) {
-  rt.conversion_hook = true;
+std::uint16_t error_of(Runtime&, F&& call) {
   try {
     call();
-  } catch (const ConversionFailure& f) {
+  } catch (const RaisedError& f) {
     return number(f.code);
   }
-  rt.conversion_hook = false;
   return 0;
 }
 

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "files/files_fixture.h"
+#include "support/child_exit.h"
 
 namespace teinvox::testing {
 namespace {
@@ -69,7 +70,7 @@ class HostFilesTest : public ::testing::Test {
       } catch (...) {
         status = 101;
       }
-      ::_exit(status);
+      end_child(status);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -149,13 +150,10 @@ TEST_F(HostFilesTest, FileSizeLimitIsAFullDiskThatKeepsTheBytesThatFitted) {
     rlimit limit{1000, 1000};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 103;
     open_for_output(fs, "full.bas", 1);
-    try {
+    const int code = exit_of(rt, [&] {
       for (int i = 0; i < 13; ++i) print_line(fs, text.substr(i * 100, 98));
-    } catch (const FakeExit&) {
-      // The channel was closed and released before the report.
-      return fs.channels[1] ? 104 : static_cast<int>(rt.error_code);
-    }
-    return 105;
+    });
+    return fs.channels[1] ? 104 : code;
   });
   EXPECT_EQ(got, 61);
   EXPECT_EQ(read("FULL.BAS"), text.substr(0, 1000));
@@ -206,11 +204,11 @@ TEST_F(HostFilesTest, SignalReachesTheRunWhileADeviceHoldsAWrite) {
     struct sigaction sa {};
     sa.sa_handler = [](int) {
       static int alarms = 0;
-      if (++alarms == 4) ::_exit(104);  // the write went on waiting
+      if (++alarms == 4) end_child(104);  // the write went on waiting
       ::alarm(1);
     };
     ::sigaction(SIGALRM, &sa, nullptr);  // no SA_RESTART: the write returns EINTR
-    files.on_interrupt = [] { ::_exit(7); };
+    files.on_interrupt = [] { end_child(7); };
     open_for_output(fs, "fifo.bas", 1);
     ::alarm(1);
     const std::string block(4096, 'x');

@@ -94,7 +94,7 @@ TEST_F(BreakKeys, BreakFromAStatement) {
   deliver();
   screen = "abc";
   fh.keyboard.feed_text("x");  // for the key wait
-  EXPECT_EQ(exit_of([&] { begin_statement(rt, 0x50); }), 130);
+  EXPECT_EQ(exit_of(rt, [&] { begin_statement(rt, 0x50); }), 130);
   EXPECT_EQ(screen, "abc*Rupture*\nAppuyez sur une touche pour retourner au syst\x8A" "me\n");
   EXPECT_EQ(rt.error_code, ErrorCode::kBreak);
   EXPECT_EQ(fh.keyboard.watcher(), nullptr) << "the give-back hook removes the watcher";
@@ -118,7 +118,7 @@ TEST_F(RunFixture, KeysNotYetReadAreTakenAtTheFlaggedStatement) {
   kb.feed({special_key(S::kCtrlBreak)});
   kb.feed_text("x");
   rt.brk.event_waiting = true;  // input arrived while the statements ran
-  EXPECT_EQ(exit_of([&] { begin_statement(rt, 0x50); }), 130);
+  EXPECT_EQ(exit_of(rt, [&] { begin_statement(rt, 0x50); }), 130);
   EXPECT_EQ(screen.rfind("*Rupture*", 0), 0u);
 }
 
@@ -126,7 +126,7 @@ TEST_F(BreakKeys, BreakFromTheLineEditorsKeyWait) {
   fh.keyboard.feed({key_char('1'), special_key(S::kCtrlBreak), key_char('2')});
   deliver();
   fh.keyboard.feed_text("x");
-  EXPECT_EQ(exit_of([&] { poll_break(rt); }), 130);
+  EXPECT_EQ(exit_of(rt, [&] { poll_break(rt); }), 130);
   EXPECT_NE(screen.find("*Rupture*"), std::string::npos);
   EXPECT_EQ(fh.keyboard.batches_left(), 0u) << "the typed-ahead keys were discarded, the wait took x";
 }
@@ -135,7 +135,7 @@ TEST_F(BreakKeys, SigintIsCtrlBreak) {
   rt.brk.break_signals = 1;
   rt.brk.event_waiting = true;
   fh.keyboard.feed_text("x");
-  EXPECT_EQ(exit_of([&] { begin_statement(rt, 0x50); }), 130);
+  EXPECT_EQ(exit_of(rt, [&] { begin_statement(rt, 0x50); }), 130);
   EXPECT_EQ(screen.rfind("*Rupture*", 0), 0u);
 }
 
@@ -206,7 +206,7 @@ TEST_F(BreakKeys, TerminatingSignalWhilePausedEndsTheRun) {
     rt.brk.terminate_signal = SIGTERM;
     rt.brk.event_waiting = true;
   });
-  EXPECT_EQ(exit_of([&] { begin_statement(rt, 0x70); }), 128 + SIGTERM);
+  EXPECT_EQ(exit_of(rt, [&] { begin_statement(rt, 0x70); }), 128 + SIGTERM);
   EXPECT_TRUE(closed);
 }
 
@@ -215,7 +215,7 @@ TEST_F(BreakKeys, BreakAfterAPauseInTheSameEventsBreaks) {
   fh.keyboard.feed({special_key(S::kCtrlNumLock), key_char('a'), special_key(S::kCtrlBreak)});
   deliver();
   fh.keyboard.feed_text("x");
-  EXPECT_EQ(exit_of([&] { begin_statement(rt, 0x80); }), 130);
+  EXPECT_EQ(exit_of(rt, [&] { begin_statement(rt, 0x80); }), 130);
 }
 
 TEST_F(BreakKeys, PrinterEchoSwitchesAtTheNextStatement) {
@@ -238,7 +238,7 @@ TEST_F(BreakKeys, ModuleWithoutStatementCheckLeavesTheBreakToTheKeyWait) {
   begin_statement(rt, 0xA0);
   EXPECT_EQ(screen, "");
   fh.keyboard.feed_text("x");
-  EXPECT_EQ(exit_of([&] { poll_break(rt); }), 130);
+  EXPECT_EQ(exit_of(rt, [&] { poll_break(rt); }), 130);
 }
 
 }  // namespace

@@ -11,14 +11,12 @@ namespace {
 
 // The error raised by `f`, or 0 when it gave a result (stored in `value`).
 template <class F>
-int trap_of(Runtime& rt, F f, std::int16_t& value) {
-  rt.conversion_hook = true;  // the failure comes back as ConversionFailure
+int trap_of(Runtime&, F f, std::int16_t& value) {
   try {
     value = f();
-  } catch (const ConversionFailure& e) {
+  } catch (const RaisedError& e) {
     return number(e.code);
   }
-  rt.conversion_hook = false;
   return 0;
 }
 
@@ -81,7 +79,7 @@ TEST_F(RunFixture, OverflowOutsideAConversionIsReportedAtTheStatement) {
   redirect_stdout();
   rt.module.lines = {{0x0010, 1}};
   rt.place = 0x0100;
-  EXPECT_EQ(exit_of([&] { add16(rt, 32767, 1); }), 6);
+  EXPECT_EQ(exit_of(rt, [&] { add16(rt, 32767, 1); }), 6);
   EXPECT_EQ(fh.streams.out,
             "\r\nD\x82" "passement de capacit\x82 dans ligne 1 de module TEINVOX  \x85 l'adresse 0F3A:0105\r\n");
 }

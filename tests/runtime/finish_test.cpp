@@ -37,7 +37,7 @@ struct HookOrder : RunFixture {
 };
 
 TEST_F(HookOrder, RaiseErrorRunsEveryHookInOrderOfRegistration) {
-  EXPECT_EQ(exit_of([&] { raise_error(rt, ErrorCode::kPathNotFound); }), 76);
+  EXPECT_EQ(exit_of(rt, [&] { raise_error(rt, ErrorCode::kPathNotFound); }), 76);
   std::vector<std::string> want = {"abandon1", "abandon2", "L", "T:" + kReport76, "L", "end1", "end2",
                                    "L", "T:" + kKeyWait, "key", "L", "give1", "give2"};
   EXPECT_EQ(log, want);
@@ -47,7 +47,7 @@ TEST_F(HookOrder, RaiseErrorRunsEveryHookInOrderOfRegistration) {
 }
 
 TEST_F(HookOrder, EndProgramClosesAndGivesBackWithoutWaitOrText) {
-  EXPECT_EQ(exit_of([&] { end_program(rt); }), 0);
+  EXPECT_EQ(exit_of(rt, [&] { end_program(rt); }), 0);
   std::vector<std::string> want = {"end1", "end2", "give1", "give2"};
   EXPECT_EQ(log, want);
   EXPECT_EQ(fh.keyboard.batches_left(), 2u);
@@ -65,7 +65,7 @@ TEST_F(RunFixture, KeyWaitOnlyWhenBothStreamsAreTheConsole) {
     host.streams.out_console = c.out_console;
     host.keyboard.feed_text("k");
     start_program(run);
-    EXPECT_EQ(exit_of([&] { raise_error(run, ErrorCode::kFileNotFound); }), 53);
+    EXPECT_EQ(exit_of(run, [&] { raise_error(run, ErrorCode::kFileNotFound); }), 53);
     bool prompted = host.streams.out.find(kKeyWait) != std::string::npos;
     EXPECT_EQ(prompted, c.waits) << c.in_console << c.out_console;
     EXPECT_EQ(host.keyboard.batches_left(), c.waits ? 0u : 1u) << c.in_console << c.out_console;
@@ -109,7 +109,7 @@ TEST_F(RunFixture, BreakWritesRuptureAtTheCursorThenTheKeyWait) {
   attach_console();
   screen = "12";  // typed so far
   fh.keyboard.feed_text("x");
-  EXPECT_EQ(exit_of([&] { perform_break(rt); }), 130);
+  EXPECT_EQ(exit_of(rt, [&] { perform_break(rt); }), 130);
   EXPECT_EQ(screen, "12*Rupture*\n" + kKeyWait + "\n");
 }
 
@@ -122,7 +122,7 @@ TEST_F(RunFixture, FailureWhileClosingIsReportedBelowAndTheKeyWaitComesOnce) {
   rt.module.lines = {{0x0010, 1}};
   rt.place = 0x0014;
   fh.keyboard.feed_text("x");
-  EXPECT_EQ(exit_of([&] { raise_error(rt, ErrorCode::kPathNotFound); }), 61);
+  EXPECT_EQ(exit_of(rt, [&] { raise_error(rt, ErrorCode::kPathNotFound); }), 61);
   EXPECT_EQ(closes, 2);
   EXPECT_EQ(screen, "\n" + kReport76 + "\n\nDisque satur\x82 dans ligne 1 de module TEINVOX  \x85 l'adresse 0F3A:0019\n\n" +
                         kKeyWait + "\n");
@@ -135,7 +135,7 @@ TEST_F(RunFixture, EndOfRunHooksThatAlwaysFailStillEnd) {
     ++closes;
     raise_error(rt, ErrorCode::kDiskFull);
   });
-  EXPECT_EQ(exit_of([&] { end_program(rt); }), 61);
+  EXPECT_EQ(exit_of(rt, [&] { end_program(rt); }), 61);
   EXPECT_LT(closes, 20);
 }
 
@@ -163,16 +163,16 @@ TEST_F(RunFixture, ExitCodes) {
     Runtime run;
     run.host = host.host();
     start_program(run);
-    EXPECT_EQ(exit_of([&] { c.end(run); }), c.code) << c.what;
+    EXPECT_EQ(exit_of(run, [&] { c.end(run); }), c.code) << c.what;
   }
 }
 
 TEST_F(RunFixture, LowestLayerFaultBytes) {
   redirect_stdout();
-  EXPECT_EQ(exit_of([&] { lowest_layer_fault(rt, LowestLayerFault::kR6002); }), 255);
+  EXPECT_EQ(exit_of(rt, [&] { lowest_layer_fault(rt, LowestLayerFault::kR6002); }), 255);
   EXPECT_EQ(fh.streams.out, "\r\nerreur d'ex\x82" "cution R6002\r\n- virgule flottante non charg\x82" "e\r\n");
   fh.streams.out.clear();
-  EXPECT_EQ(exit_of([&] { lowest_layer_fault(rt, LowestLayerFault::kR6003); }), 255);
+  EXPECT_EQ(exit_of(rt, [&] { lowest_layer_fault(rt, LowestLayerFault::kR6003); }), 255);
   EXPECT_EQ(fh.streams.out, "\r\nerreur d'ex\x82" "cution R6003\r\n- entier divis\x82 par 0\r\n");
 }
 
@@ -185,7 +185,7 @@ TEST_F(RunFixture, SigtermEndsLikeTheBreakWithoutKeyWait) {
   fh.keyboard.feed_text("x");  // must stay unread: no key wait
   rt.brk.terminate_signal = SIGTERM;
   rt.brk.event_waiting = true;
-  EXPECT_EQ(exit_of([&] { begin_statement(rt, 0x40); }), 128 + SIGTERM);
+  EXPECT_EQ(exit_of(rt, [&] { begin_statement(rt, 0x40); }), 128 + SIGTERM);
   EXPECT_TRUE(closed);
   EXPECT_TRUE(given_back);
   EXPECT_EQ(fh.keyboard.batches_left(), 1u);
@@ -199,7 +199,7 @@ TEST_F(RunFixture, SigtermDuringTheKeyWaitEndsItsRow) {
   start_program(rt);
   fh.keyboard.feed_action([&] { rt.brk.terminate_signal = SIGTERM; });
   rt.place = 0x100;
-  EXPECT_EQ(exit_of([&] { raise_error(rt, ErrorCode::kPathNotFound); }), 128 + SIGTERM);
+  EXPECT_EQ(exit_of(rt, [&] { raise_error(rt, ErrorCode::kPathNotFound); }), 128 + SIGTERM);
   const std::string prompt = "Appuyez sur une touche pour retourner au syst\x8Ame";
   ASSERT_GE(screen.size(), prompt.size() + 1);
   EXPECT_EQ(screen.substr(screen.size() - prompt.size() - 2), "\n" + prompt + "\n");
@@ -212,7 +212,7 @@ TEST_F(RunFixture, SighupWritesNothingToTheGoneTerminal) {
   start_program(rt);
   rt.brk.terminate_signal = SIGHUP;
   rt.brk.event_waiting = true;
-  EXPECT_EQ(exit_of([&] { poll_break(rt); }), 128 + SIGHUP);
+  EXPECT_EQ(exit_of(rt, [&] { poll_break(rt); }), 128 + SIGHUP);
   EXPECT_TRUE(closed);
   EXPECT_EQ(screen, "");
   EXPECT_EQ(fh.streams.out, "");
@@ -225,7 +225,7 @@ TEST_F(RunFixture, SignalDuringTheKeyWaitEndsIt) {
     rt.brk.event_waiting = true;
   });
   fh.keyboard.feed_text("x");
-  EXPECT_EQ(exit_of([&] { raise_error(rt, ErrorCode::kFileNotFound); }), 128 + SIGTERM);
+  EXPECT_EQ(exit_of(rt, [&] { raise_error(rt, ErrorCode::kFileNotFound); }), 128 + SIGTERM);
   EXPECT_EQ(fh.keyboard.batches_left(), 1u);
 }
 
@@ -240,22 +240,20 @@ TEST_F(RunFixture, BreakDuringTheReportDoesNotCutIt) {
     poll_break(rt);
     polled = true;
   });
-  EXPECT_EQ(exit_of([&] { raise_error(rt, ErrorCode::kDiskFull); }), 61);
+  EXPECT_EQ(exit_of(rt, [&] { raise_error(rt, ErrorCode::kDiskFull); }), 61);
   EXPECT_TRUE(polled);
   EXPECT_EQ(fh.streams.out.find("*Rupture*"), std::string::npos) << fh.streams.out;
 }
 
-TEST_F(RunFixture, ConversionHookHandsTheCodeBackAndIsCleared) {
+TEST_F(RunFixture, RaisedErrorCaughtBeforeTheBoundaryNeitherReportsNorFinishes) {
   bool abandoned = false;
   rt.hooks.statement_abandon.push_back([&] { abandoned = true; });
-  rt.conversion_hook = true;
   try {
     raise_error(rt, ErrorCode::kOverflow);
     ADD_FAILURE() << "raise_error returned";
-  } catch (const ConversionFailure& f) {
+  } catch (const RaisedError& f) {
     EXPECT_EQ(f.code, ErrorCode::kOverflow);
   }
-  EXPECT_FALSE(rt.conversion_hook);
   EXPECT_FALSE(abandoned);
   EXPECT_EQ(rt.error_code, ErrorCode::kNone);
   EXPECT_EQ(fh.streams.out, "");
@@ -303,7 +301,7 @@ TEST_F(RunFixture, ConsoleStartupFailureIsRefusal9801) {
     run.hooks.console_give_back.push_back([&] { given_back = true; });
     run.hooks.break_startup.push_back([&] { break_set = true; });
     host.keyboard.feed_text("x");
-    EXPECT_EQ(exit_of([&] { start_program(run); }), 255) << c.what;
+    EXPECT_EQ(exit_of(run, [&] { start_program(run); }), 255) << c.what;
     const std::string refusal = "\r\nErreur durant l'initialisation de l'ex\x82" "cution\r\n";
     EXPECT_EQ(c.through_console ? shown : host.streams.out, refusal) << c.what;
     EXPECT_TRUE(closed) << c.what;

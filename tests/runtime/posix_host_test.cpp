@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -240,26 +241,18 @@ TEST(PosixStreams, LargeWriteGoesOutWhole) {
   EXPECT_TRUE(got == big) << got.size() << " of " << big.size() << " bytes";
 }
 
-TEST(PosixProcess, ExitRunsTheRestorersLastFirstThenEnds) {
+TEST(PosixStreams, WhatIsGatheredGoesOutWhenTheStreamsEnd) {
   Pipe p;
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    PosixProcess process;
-    int w = p.w;
-    process.add_exit_restorer([w] { (void)!::write(w, "a", 1); });
-    process.add_exit_restorer([] { throw 1; });  // does not stop the exit
-    process.add_exit_restorer([w] { (void)!::write(w, "b", 1); });
-    process.exit(7);
+  {
+    PosixStreams streams(0, p.w);
+    streams.write_stdout("abc");
+    pollfd pf{p.r, POLLIN, 0};
+    EXPECT_EQ(::poll(&pf, 1, 0), 0) << "a pipe gets the bytes gathered, not one write per item";
   }
   p.close_w();
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 7);
   char buf[8];
   ssize_t n = ::read(p.r, buf, sizeof buf);
-  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "ba");
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "abc");
 }
 
 TEST(PosixProcess, SleepAndEnvironment) {

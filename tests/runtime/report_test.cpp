@@ -23,7 +23,7 @@ TEST_P(ReportBytes, RedirectedOutputGetsTheExactReport) {
   rt.module.lines = c.lines;
   rt.place = c.place;
   fh.keyboard.feed_text("x");  // must stay unread: no key wait
-  int code = exit_of([&] { raise_error(rt, c.code); });
+  int code = exit_of(rt, [&] { raise_error(rt, c.code); });
   EXPECT_EQ(fh.streams.out, c.expected) << c.what << "\n got " << hex(fh.streams.out) << "\nwant "
                                         << hex(c.expected);
   EXPECT_EQ(code, c.exit_code) << c.what;

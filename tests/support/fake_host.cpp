@@ -72,11 +72,6 @@ int FakeStreams::read_stdin_byte() {
   return static_cast<unsigned char>(in[in_pos++]);
 }
 
-void FakeProcess::exit(int code) {
-  exit_code = code;
-  throw FakeExit{code};
-}
-
 std::optional<std::string> FakeProcess::getenv(const char* name) const {
   auto it = env.find(name);
   if (it == env.end()) return std::nullopt;

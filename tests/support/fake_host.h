@@ -14,6 +14,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/host.h"
+#include "runtime/run_state.h"
 
 namespace teinvox {
 // Failures show an error code as its number.
@@ -21,11 +22,6 @@ inline void PrintTo(ErrorCode code, std::ostream* os) { *os << number(code); }
 }  // namespace teinvox
 
 namespace teinvox::testing {
-
-// Thrown by FakeProcess::exit: the run has ended with this code.
-struct FakeExit {
-  int code;
-};
 
 // Thrown when the run waits for input (with or without a timeout) and the
 // script has nothing left.
@@ -110,11 +106,9 @@ class FakeProcess : public Process {
  public:
   std::map<std::string, std::string> env;
   int slept_ms = 0;
-  std::optional<int> exit_code;
   // Run on every sleep, e.g. to let keys arrive while the run sleeps.
   std::function<void()> on_sleep;
 
-  [[noreturn]] void exit(int code) override;
   void sleep_ms(int ms) override {
     slept_ms += ms;
     if (on_sleep) on_sleep();
@@ -137,15 +131,16 @@ struct FakeHost {
   }
 };
 
-// Runs `f` until the run ends: the exit code, or -1 (a test failure) if the
-// run did not end.
+// Runs `f` as the process entry runs the wizard, to the run's end: the exit
+// code, or -1 (a test failure) if `f` returned without ending the run.
 template <class F>
-int exit_of(F&& f) {
-  try {
+int exit_of(Runtime& rt, F&& f) {
+  bool returned = false;
+  const int code = run_to_end(rt, [&] {
     f();
-  } catch (const FakeExit& e) {
-    return e.code;
-  }
+    returned = true;
+  });
+  if (!returned) return code;
   ADD_FAILURE() << "the run did not end";
   return -1;
 }

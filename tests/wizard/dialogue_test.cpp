@@ -175,15 +175,11 @@ struct Wizard {
   // Runs the wizard to its end: the exit code.
   int run() {
     try {
-      run_wizard(con, fs);
-    } catch (const FakeExit& e) {
-      return e.code;
+      return exit_of(rt, [&] { run_wizard(con, fs); });
     } catch (const FakeKeysExhausted&) {
       ADD_FAILURE() << "the run waited for a key the script does not have; screen:\n" << fh.display.dump();
       return -2;
     }
-    ADD_FAILURE() << "run_wizard returned";
-    return -1;
   }
 
   std::string screen() const { return fh.display.dump(); }
@@ -301,11 +297,10 @@ TEST(Wizard, PrintCentredColumnFromRealHalfLength) {
     Wizard w;
     const std::string text(static_cast<std::size_t>(c.length), 'a');
     if (c.column == 0) {
-      w.rt.conversion_hook = true;  // the error comes back here instead of ending the run
-      try {
+      try {  // caught before the run's boundary, so the run goes on
         print_centred(w.con, text, 3);
         ADD_FAILURE() << "no error";
-      } catch (const ConversionFailure& f) {
+      } catch (const RaisedError& f) {
         EXPECT_EQ(f.code, ErrorCode::kIllegalFunctionCall);
       }
       EXPECT_EQ(w.con.screen.row, 1) << "nothing moved";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "tests/support/child_exit.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/thread_wait.h"
 
@@ -363,7 +364,7 @@ TEST_F(PosixTerminalTest, StopHandsTheTerminalBackAndContinueTakesItAgain) {
     // Continued: raw again.
     termios now{};
     tcgetattr(pty_.slave(), &now);
-    _exit((now.c_lflag & ICANON) ? 1 : 0);
+    testing::end_child((now.c_lflag & ICANON) ? 1 : 0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
@@ -394,9 +395,9 @@ int play_shell(const std::string& tty) {
   if (prog == 0) {
     setpgid(0, 0);
     char c;
-    if (read(go[0], &c, 1) != 1) _exit(1);
+    if (read(go[0], &c, 1) != 1) testing::end_child(1);
     PosixTerminal t(fd);
-    if (write(ready[1], "r", 1) != 1) _exit(1);
+    if (write(ready[1], "r", 1) != 1) testing::end_child(1);
     for (;;) pause();
   }
   signal(SIGTTOU, SIG_IGN);  // the shell moves the terminal between groups
@@ -452,7 +453,7 @@ int play_shell(const std::string& tty) {
 TEST_F(PosixTerminalTest, StopWithTheTerminalAlreadyTakenBackIsNotLost) {
   pid_t shell = fork();
   ASSERT_GE(shell, 0);
-  if (shell == 0) _exit(play_shell(pty_.name()));
+  if (shell == 0) testing::end_child(play_shell(pty_.name()));
   int status = 0;
   ASSERT_EQ(waitpid(shell, &status, 0), shell);
   ASSERT_TRUE(WIFEXITED(status));
