@@ -2,7 +2,13 @@
 // hooks in order (console, files, break keys), and runs the wizard to its
 // end. However the run ends, its exit code comes back here, and the objects
 // of the host give the terminal and the streams back as they go out of scope.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/screen.h"
@@ -11,6 +17,7 @@
 #include "files/channel.h"
 #include "files/files.h"
 #include "files/posix_files.h"
+#include "preview/commands.h"
 #include "runtime/break_keys.h"
 #include "runtime/posix_host.h"
 #include "runtime/run_state.h"
@@ -19,6 +26,32 @@
 using namespace teinvox;
 
 namespace {
+
+std::string_view env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// `teinvox COMMAND ARG...`: the palette commands, which never touch the
+// terminal's modes. Options end at "--".
+int run_command(int argc, char** argv) {
+  std::vector<std::string_view> operands;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!options_end && arg == "--") {
+      options_end = true;
+    } else if (!options_end && arg.size() > 1 && arg.front() == '-') {
+      return usage_error("unrecognized option '" + std::string(arg) + "'", std::cerr);
+    } else {
+      operands.push_back(arg);
+    }
+  }
+  if (operands.empty()) return usage_error("missing command", std::cerr);
+  CommandIo io{std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1, env("COLORTERM"),
+               env("NO_COLOR")};
+  return run_palette_command(operands[0], std::span(operands).subspan(1), io);
+}
 
 int run() {
   // Declared in the order they are needed; destroyed the other way round:
@@ -57,4 +90,7 @@ int run() {
 
 }  // namespace
 
-int main() { return run(); }
+int main(int argc, char** argv) {
+  if (argc > 1) return run_command(argc, argv);
+  return run();
+}

@@ -1,0 +1,48 @@
+// The commands around a generated palette program: `show FILE` and
+// `export FILE OUT`. They take their streams and environment as arguments
+// and return the exit code: 0 done, 1 a file could not be read or written or
+// is not a palette program, 2 a usage error.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string_view>
+
+namespace teinvox {
+
+inline constexpr int exit_done = 0;
+inline constexpr int exit_failed = 1;
+inline constexpr int exit_usage = 2;
+
+struct CommandIo {
+  std::ostream& out;
+  std::ostream& err;
+  bool out_is_terminal = false;
+  std::string_view colorterm;  // $COLORTERM, empty when unset
+  std::string_view no_color;   // $NO_COLOR, empty when unset
+};
+
+enum class ExportFormat { png, gpl, pal, hex };
+
+// The format named by OUT's extension, in any case; none for another one.
+std::optional<ExportFormat> export_format(std::string_view out);
+
+// On a terminal the colour grid (24-bit colours when COLORTERM says so,
+// else the nearest xterm-256 colours); otherwise, or when NO_COLOR is set
+// and not empty, the plain listing.
+int show_palette(std::string_view file, CommandIo& io);
+
+// Writes the palette in `format` to OUT as a whole or not at all.
+int export_palette(std::string_view file, std::string_view out, ExportFormat format,
+                   CommandIo& io);
+
+// One line saying what is wrong, then the pointer to the help; returns 2.
+int usage_error(std::string_view what, std::ostream& err);
+
+// `show` and `export` with their operands (after the command's name); any
+// other command is a usage error.
+int run_palette_command(std::string_view command, std::span<const std::string_view> operands,
+                        CommandIo& io);
+
+}  // namespace teinvox

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# `teinvox show` and `teinvox export` run as a user would: through a pipe, in
+# a real terminal (tmux) with 24-bit and with 256 colours, the exports as the
+# README gives them, and the usage errors.
+set -uo pipefail
+bin=$(realpath "${1:?usage: preview.sh path/to/teinvox}")
+data=$(cd "$(dirname "$0")/data" && pwd)
+work=$(mktemp -d)
+sock_prefix="teinvox-e2e-preview-$$"
+source "$(dirname "$0")/lib/tmux_case.sh"
+
+# start NAME ENV...: a pane of 80x25 running `teinvox show FEU.BAS` with the
+# given environment; the shell notes the terminal settings before and after
+# and the exit code.
+start() {
+  new_server "$1"
+  shift
+  dir="$work/$case"
+  mkdir -p "$dir" && cp "$data/FEU.BAS" "$dir/"
+  tm new-session -d -x 80 -y 25 -s t \
+    "cd '$dir' && stty -g >stty.before; env $* '$bin' show FEU.BAS; echo \$? >rc; stty -g >stty.after; exec sleep 600"
+}
+# The pane with its colours as SGR sequences.
+colours() { tm capture-pane -p -e -t t; }
+
+case=pipe
+dir="$work/$case" && mkdir -p "$dir" && cd "$dir" && cp "$data/FEU.BAS" .
+COLORTERM=truecolor "$bin" show FEU.BAS | cat >listing
+rc=${PIPESTATUS[0]}
+[[ $rc == 0 ]] || fail "exit code $rc"
+[[ $(wc -l <listing) == 256 ]] || fail "$(wc -l <listing) lines, expected 256"
+grep -q $'\e' listing && fail "escape sequences in the piped listing"
+[[ $(sed -n 1p listing) == "0 0 0 0 #000000" ]] || fail "line 1: $(sed -n 1p listing)"
+[[ $(sed -n 2p listing) == "1 63 62 0 #fffb00" ]] || fail "line 2: $(sed -n 2p listing)"
+[[ $(sed -n 130p listing) == "129 62 0 0 #fb0000" ]] || fail "line 130: $(sed -n 130p listing)"
+[[ $(sed -n 256p listing) == "255 63 63 63 #ffffff" ]] || fail "line 256: $(sed -n 256p listing)"
+
+case=truecolor
+start truecolor COLORTERM=truecolor
+wait_end
+expect_rc 0
+expect_stty_kept
+pane=$(colours)
+for swatch in "48;2;255;251;0m" "48;2;251;0;0m" "48;2;255;255;255m"; do
+  grep -qF -- "$swatch" <<<"$pane" || fail "no $swatch in the pane"
+done
+# Each entry: its index in 3 columns, then two cells of its colour (the
+# pane's text drops the blanks at the end of a row).
+expect_row 1 "$(printf '%3d  ' $(seq 0 15) | sed 's/ *$//')"
+expect_row 16 "$(printf '%3d  ' $(seq 240 255) | sed 's/ *$//')"
+
+start xterm256 COLORTERM= NO_COLOR=
+wait_end
+expect_rc 0
+pane=$(colours)
+grep -qF -- "48;5;226m" <<<"$pane" || fail "no xterm colour 226 for entry 1 in the pane"
+grep -qF -- "48;2;" <<<"$pane" && fail "24-bit colours without COLORTERM"
+
+start no_color COLORTERM=truecolor NO_COLOR=1
+wait_end
+expect_rc 0
+grep -qF -- "255 63 63 63 #ffffff" <<<"$(screen)" || { fail "no listing with NO_COLOR"; show; }
+
+# The README's commands, as written there.
+case=readme
+dir="$work/$case" && mkdir -p "$dir" && cd "$dir" && cp "$data/FEU.BAS" .
+for out in feu.png feu.gpl feu.pal feu.hex; do
+  "$bin" export FEU.BAS "$out" || fail "export to $out: exit code $?"
+  [[ -s $out ]] || fail "$out is empty or missing"
+done
+[[ $(head -c 8 feu.png | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "feu.png is not a PNG"
+[[ $(ls -A | sort | tr '\n' ' ') == "FEU.BAS feu.gpl feu.hex feu.pal feu.png " ]] || fail "files: $(ls -A)"
+cmp -s feu.png "$(dirname "$data")/../../docs/feu.png" || fail "docs/feu.png is not what the export gives"
+
+case=usage
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086
+  "$bin" $args >out 2>err
+  rc=$?
+  [[ $rc == 2 ]] || fail "'$args': exit code $rc, expected 2"
+  [[ $(cat err) == "$message"$'\n'"Try 'teinvox --help'." ]] || fail "'$args': $(cat err)"
+  [[ -s out ]] && fail "'$args' wrote on standard output"
+done <<'CASES'
+show|teinvox: show: missing FILE
+show FEU.BAS x|teinvox: show: extra argument 'x'
+export FEU.BAS|teinvox: export: missing OUT
+export FEU.BAS feu.bmp|teinvox: export: unknown extension of 'feu.bmp' (use .png, .gpl, .pal or .hex)
+show -q FEU.BAS|teinvox: unrecognized option '-q'
+look FEU.BAS|teinvox: unknown command 'look'
+CASES
+"$bin" show MISSING.BAS 2>err
+rc=$?
+[[ $rc == 1 && $(cat err) == "teinvox: MISSING.BAS: No such file or directory" ]] || fail "missing file: $rc $(cat err)"
+
+((failures == 0)) && echo "all preview cases passed"
+exit $((failures > 0))

@@ -1,0 +1,363 @@
+#include "preview/commands.h"
+
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "preview/palette_view.h"
+#include "support/palette_bytes.h"
+#include "wizard/palette_model.h"
+
+namespace teinvox {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::int16_t> feu{0, 4, 1, 6};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> lines_of(const std::string& text, char end = '\n') {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line, end);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/teinvox-commands-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    dir = name;
+    std::ofstream(dir / "FEU.BAS", std::ios::binary) << testing::palette_bytes(3, feu);
+    feu_path = (dir / "FEU.BAS").string();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+  }
+
+  int run(std::vector<std::string_view> args, bool terminal = false,
+          std::string_view colorterm = "", std::string_view no_color = "") {
+    out.str(""), err.str("");
+    CommandIo io{out, err, terminal, colorterm, no_color};
+    return run_palette_command(args.at(0), std::span(args).subspan(1), io);
+  }
+
+  fs::path dir;
+  std::string feu_path;
+  std::ostringstream out, err;
+  const Palette palette = palette_model(3, feu);
+};
+
+TEST_F(Commands, ShowPicksItsFormFromTheTerminalAndTheEnvironment) {
+  struct Case {
+    bool terminal;
+    std::string_view colorterm, no_color;
+    std::string expected;
+  };
+  const std::string listing = palette_listing(palette);
+  const std::string truecolor = palette_grid(palette, ColourDepth::truecolor);
+  const std::string xterm = palette_grid(palette, ColourDepth::xterm_256);
+  const std::vector<Case> cases{
+      {false, "truecolor", "", listing},  {true, "truecolor", "", truecolor},
+      {true, "24bit", "", truecolor},     {true, "", "", xterm},
+      {true, "yes", "", xterm},           {true, "truecolor", "1", listing},
+      {true, "", "0", listing},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run({"show", feu_path}, c.terminal, c.colorterm, c.no_color), exit_done);
+    EXPECT_EQ(out.str(), c.expected) << "terminal " << c.terminal << ", COLORTERM=" << c.colorterm
+                                     << ", NO_COLOR=" << c.no_color;
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
+TEST_F(Commands, FilesThatCannotBeShown) {
+  std::ofstream(dir / "other.bas") << "10 PRINT \"BONJOUR\"\r\n";
+  fs::create_directory(dir / "sub");
+  struct Case {
+    std::string file, message;
+  };
+  const std::vector<Case> cases{
+      {(dir / "missing.bas").string(), "No such file or directory"},
+      {(dir / "other.bas").string(), "not a palette program (line 1)"},
+      {(dir / "sub").string(), "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run({"show", c.file}), exit_failed) << c.file;
+    EXPECT_EQ(err.str(), "teinvox: " + c.file + ": " + c.message + "\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(run({"export", c.file, (dir / "out.hex").string()}), exit_failed) << c.file;
+    EXPECT_EQ(err.str(), "teinvox: " + c.file + ": " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(dir / "out.hex"));
+  }
+}
+
+TEST_F(Commands, UsageErrors) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string first_line;
+  };
+  const std::vector<Case> cases{
+      {{"shwo", "FEU.BAS"}, "teinvox: unknown command 'shwo'"},
+      {{"show"}, "teinvox: show: missing FILE"},
+      {{"show", "a", "b"}, "teinvox: show: extra argument 'b'"},
+      {{"export"}, "teinvox: export: missing FILE and OUT"},
+      {{"export", "FEU.BAS"}, "teinvox: export: missing OUT"},
+      {{"export", "FEU.BAS", "a.png", "b"}, "teinvox: export: extra argument 'b'"},
+      {{"export", "FEU.BAS", "feu.jpg"},
+       "teinvox: export: unknown extension of 'feu.jpg' (use .png, .gpl, .pal or .hex)"},
+      {{"export", "FEU.BAS", "png"},
+       "teinvox: export: unknown extension of 'png' (use .png, .gpl, .pal or .hex)"},
+      {{"export", "FEU.BAS", "dir/.png"},
+       "teinvox: export: unknown extension of 'dir/.png' (use .png, .gpl, .pal or .hex)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), exit_usage) << c.first_line;
+    EXPECT_EQ(err.str(), c.first_line + "\nTry 'teinvox --help'.\n");
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+TEST(ExportFormat, FromTheExtensionInAnyCase) {
+  EXPECT_EQ(export_format("feu.png"), ExportFormat::png);
+  EXPECT_EQ(export_format("a/b.c/FEU.PnG"), ExportFormat::png);
+  EXPECT_EQ(export_format("feu.GPL"), ExportFormat::gpl);
+  EXPECT_EQ(export_format("feu.pal"), ExportFormat::pal);
+  EXPECT_EQ(export_format("x.y.Hex"), ExportFormat::hex);
+  EXPECT_EQ(export_format("a.png/feu"), std::nullopt);
+  EXPECT_EQ(export_format("feu.png.bak"), std::nullopt);
+}
+
+TEST_F(Commands, HexAndJascPalettesReadBack) {
+  const auto out_hex = (dir / "feu.hex").string();
+  const auto out_pal = (dir / "feu.PAL").string();
+  ASSERT_EQ(run({"export", feu_path, out_hex}), exit_done) << err.str();
+  ASSERT_EQ(run({"export", feu_path, out_pal}), exit_done) << err.str();
+  EXPECT_EQ(out.str(), "");
+
+  const std::string hex = slurp(out_hex);
+  EXPECT_EQ(hex.find('\r'), std::string::npos);
+  const std::vector<std::string> hex_lines = lines_of(hex);
+  ASSERT_EQ(hex_lines.size(), 256u);
+  EXPECT_EQ(hex_lines[1], "fffb00");
+
+  const std::string pal = slurp(out_pal);
+  const std::vector<std::string> pal_lines = lines_of(pal);
+  ASSERT_EQ(pal_lines.size(), 259u);
+  EXPECT_EQ(pal_lines[0], "JASC-PAL\r");
+  EXPECT_EQ(pal_lines[1], "0100\r");
+  EXPECT_EQ(pal_lines[2], "256\r");
+
+  for (std::size_t i = 0; i < 256; ++i) {
+    const Rgb8 c = to_8bit(palette[i]);
+    unsigned r = 0, g = 0, b = 0;
+    ASSERT_EQ(std::sscanf(hex_lines[i].c_str(), "%2x%2x%2x", &r, &g, &b), 3) << hex_lines[i];
+    EXPECT_EQ(Rgb8(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                   static_cast<std::uint8_t>(b)),
+              c)
+        << "hex entry " << i;
+    EXPECT_EQ(pal_lines[3 + i], std::to_string(c.red) + " " + std::to_string(c.green) + " " +
+                                    std::to_string(c.blue) + "\r")
+        << "pal entry " << i;
+  }
+}
+
+TEST_F(Commands, GimpPaletteReadsBack) {
+  const auto out_gpl = (dir / "feu.gpl").string();
+  ASSERT_EQ(run({"export", feu_path, out_gpl}), exit_done) << err.str();
+  const std::vector<std::string> lines = lines_of(slurp(out_gpl));
+  ASSERT_EQ(lines.size(), 260u);
+  EXPECT_EQ(lines[0], "GIMP Palette");
+  EXPECT_EQ(lines[1], "Name: FEU");
+  EXPECT_EQ(lines[2], "Columns: 16");
+  EXPECT_EQ(lines[3], "#");
+  EXPECT_EQ(lines[4], "  0   0   0\tIndex 0");
+  EXPECT_EQ(lines[5], "255 251   0\tIndex 1");
+  for (std::size_t i = 0; i < 256; ++i) {
+    int r = -1, g = -1, b = -1;
+    unsigned index = 999;
+    ASSERT_EQ(std::sscanf(lines[4 + i].c_str(), "%3d %3d %3d\tIndex %u", &r, &g, &b, &index), 4);
+    const Rgb8 c = to_8bit(palette[i]);
+    EXPECT_EQ(index, i);
+    EXPECT_EQ(r, c.red) << i;
+    EXPECT_EQ(g, c.green) << i;
+    EXPECT_EQ(b, c.blue) << i;
+  }
+}
+
+struct PngRead {
+  std::string error;
+  png_uint_32 width = 0, height = 0;
+  int bit_depth = 0, colour_type = 0;
+  std::vector<png_color> plte;
+  std::vector<std::uint8_t> pixels;
+};
+
+// Reads with libpng's own reader; only plain data lives across the setjmp.
+void read_png(const char* path, PngRead& result) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    result.error = "cannot open";
+    return;
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    result.error = "libpng refused the file";
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  result.width = png_get_image_width(png, info);
+  result.height = png_get_image_height(png, info);
+  result.bit_depth = png_get_bit_depth(png, info);
+  result.colour_type = png_get_color_type(png, info);
+  png_colorp colours = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &colours, &count)) result.plte.assign(colours, colours + count);
+  const std::size_t row_bytes = png_get_rowbytes(png, info);
+  result.pixels.resize(row_bytes * result.height);
+  for (png_uint_32 y = 0; y < result.height; ++y) png_read_row(png, &result.pixels[y * row_bytes], nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+}
+
+TEST_F(Commands, PngIsTheProgramsPictureWithThePaletteInPlte) {
+  const auto out_png = (dir / "feu.png").string();
+  ASSERT_EQ(run({"export", feu_path, out_png}), exit_done) << err.str();
+  PngRead png;
+  read_png(out_png.c_str(), png);
+  ASSERT_EQ(png.error, "");
+  EXPECT_EQ(png.width, 320u);
+  EXPECT_EQ(png.height, 200u);
+  EXPECT_EQ(png.bit_depth, 8);
+  EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(png.plte.size(), 256u);
+  for (std::size_t i = 0; i < 256; ++i) {
+    const Rgb8 c = to_8bit(palette[i]);
+    EXPECT_EQ(png.plte[i].red, c.red) << i;
+    EXPECT_EQ(png.plte[i].green, c.green) << i;
+    EXPECT_EQ(png.plte[i].blue, c.blue) << i;
+  }
+  ASSERT_EQ(png.pixels.size(), 320u * 200u);
+  auto at = [&png](int x, int y) { return int{png.pixels[static_cast<std::size_t>(y * 320 + x)]}; };
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(at(20 + i, 81), i) << "top of bar " << i;
+    EXPECT_EQ(at(20 + i, 119), i) << "bottom of bar " << i;
+    EXPECT_EQ(at(20 + i, 80), 255) << "top frame over bar " << i;
+    EXPECT_EQ(at(20 + i, 120), 255) << "bottom frame under bar " << i;
+    EXPECT_EQ(at(20 + i, 79), 0);
+    EXPECT_EQ(at(20 + i, 121), 0);
+  }
+  for (int y = 80; y <= 120; ++y) {
+    EXPECT_EQ(at(19, y), 255) << "left frame, row " << y;
+    EXPECT_EQ(at(276, y), 0) << "colour 256 is black, row " << y;
+    EXPECT_EQ(at(18, y), 0);
+  }
+  int coloured = 0;
+  for (std::uint8_t p : png.pixels) coloured += p != 0;
+  // The bars 1..255 (41 rows), the left frame (41 rows) and the top and
+  // bottom frame over bar 0: nothing else is drawn.
+  EXPECT_EQ(coloured, 255 * 41 + 41 + 2);
+}
+
+TEST_F(Commands, OutIsReplacedWholeAndKeepsItsMode) {
+  const fs::path target = dir / "feu.hex";
+  std::ofstream(target) << "old\n";
+  ::chmod(target.c_str(), 0640);
+  ASSERT_EQ(run({"export", feu_path, target.string()}), exit_done) << err.str();
+  EXPECT_EQ(lines_of(slurp(target)).size(), 256u);
+  struct stat st{};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"FEU.BAS", "feu.hex"}));
+}
+
+TEST_F(Commands, AFailedExportLeavesNothingBehind) {
+  // An OUT that is a directory: the temporary file is written, the rename fails.
+  fs::create_directory(dir / "taken.png");
+  EXPECT_EQ(run({"export", feu_path, (dir / "taken.png").string()}), exit_failed);
+  EXPECT_EQ(err.str(), "teinvox: " + (dir / "taken.png").string() + ": Is a directory\n");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"FEU.BAS", "taken.png"}));
+  EXPECT_TRUE(fs::is_empty(dir / "taken.png"));
+
+  // A write that fails half way (the file size limit), over an older OUT.
+  const fs::path old = dir / "old.png";
+  std::ofstream(old) << "older picture";
+  struct rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int rc = run({"export", feu_path, old.string()});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(rc, exit_failed);
+  EXPECT_EQ(err.str(), "teinvox: " + old.string() + ": File too large\n");
+  EXPECT_EQ(slurp(old), "older picture");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"FEU.BAS", "old.png", "taken.png"}));
+}
+
+// Root may write anywhere, so as root the export runs in a child process
+// that has given up root for an unprivileged user.
+TEST_F(Commands, OutInAReadOnlyDirectory) {
+  const fs::path ro = dir / "ro";
+  fs::create_directory(ro);
+  ASSERT_EQ(::chmod(ro.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(feu_path.c_str(), 0644), 0);
+  const std::string target = (ro / "feu.png").string();
+  const std::string expected = "teinvox: " + target + ": Permission denied\n";
+  if (::geteuid() != 0) {
+    EXPECT_EQ(run({"export", feu_path, target}), exit_failed);
+    EXPECT_EQ(err.str(), expected);
+  } else {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+      const int rc = run({"export", feu_path, target});
+      ::_exit(rc == exit_failed && err.str() == expected ? 0 : 10 + rc);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "99: could not give up root; 10 + the exit code: not refused with '" << expected << "'";
+  }
+  EXPECT_TRUE(fs::is_empty(ro));
+}
+
+}  // namespace
+}  // namespace teinvox
