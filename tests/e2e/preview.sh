@@ -61,16 +61,24 @@ wait_end
 expect_rc 0
 grep -qF -- "255 63 63 63 #ffffff" <<<"$(screen)" || { fail "no listing with NO_COLOR"; show; }
 
-# The README's commands, as written there.
+# The README's commands, as written there (run from a directory that holds
+# FEU.BAS and the program as build/teinvox).
 case=readme
-dir="$work/$case" && mkdir -p "$dir" && cd "$dir" && cp "$data/FEU.BAS" .
-for out in feu.png feu.gpl feu.pal feu.hex; do
-  "$bin" export FEU.BAS "$out" || fail "export to $out: exit code $?"
-  [[ -s $out ]] || fail "$out is empty or missing"
-done
+dir="$work/$case" && mkdir -p "$dir/build" && cd "$dir" && cp "$data/FEU.BAS" . && ln -s "$bin" build/teinvox
+readme="$(dirname "$data")/../../README.md"
+commands=$(sed -n '/^## Seeing your palette/,/^## /p' "$readme" | sed -n '/^```$/,/^```$/p' | grep '^build/teinvox')
+[[ $(wc -l <<<"$commands") -ge 4 ]] || fail "the README's commands were not found: $commands"
+command -v less >/dev/null || less() { cat; }
+while read -r line; do
+  eval "$line" >/dev/null </dev/null || fail "'$line': exit code $?"
+done <<<"$commands"
+for out in feu.png feu.gpl; do [[ -s $out ]] || fail "$out is empty or missing"; done
 [[ $(head -c 8 feu.png | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "feu.png is not a PNG"
-[[ $(ls -A | sort | tr '\n' ' ') == "FEU.BAS feu.gpl feu.hex feu.pal feu.png " ]] || fail "files: $(ls -A)"
 cmp -s feu.png "$(dirname "$data")/../../docs/feu.png" || fail "docs/feu.png is not what the export gives"
+for out in feu.pal feu.hex; do
+  build/teinvox export FEU.BAS "$out" || fail "export to $out: exit code $?"
+done
+[[ $(ls -A | sort | tr '\n' ' ') == "FEU.BAS build feu.gpl feu.hex feu.pal feu.png " ]] || fail "files: $(ls -A)"
 
 case=usage
 while IFS='|' read -r args message; do
