@@ -12,7 +12,6 @@
 
 #include "console/console.h"
 #include "console/screen.h"
-#include "console/terminal/cp850.h"
 #include "console/terminal/posix_terminal.h"
 #include "files/channel.h"
 #include "files/files.h"
@@ -20,6 +19,7 @@
 #include "preview/commands.h"
 #include "runtime/break_keys.h"
 #include "runtime/posix_host.h"
+#include "runtime/posix_printer.h"
 #include "runtime/run_state.h"
 #include "wizard/dialogue.h"
 
@@ -63,7 +63,8 @@ int run() {
   PosixStreams streams;
   std::unique_ptr<PosixTerminal> terminal = open_posix_terminal(streams.stdout_is_console());
 
-  rt.host = Host{terminal.get(), terminal.get(), &streams, &process};
+  DevicePrinter printer;
+  rt.host = Host{terminal.get(), terminal.get(), &streams, &process, &printer};
   streams.on_interrupt = [&rt] { poll_break(rt); };
   terminal->set_input_signal_flag(&rt.brk.event_waiting);
   describe_wizard_module(rt);
@@ -73,9 +74,6 @@ int run() {
   host_files.on_interrupt = [&rt] { poll_break(rt); };
   FileServices fs(rt, host_files);
   register_device_kinds(fs);  // the device kinds exist before the entry runs
-  // Host file names are UTF-8; the typed names are code page 850.
-  fs.host_spelling = [](std::string_view name) { return cp850::name_to_utf8(name); };
-  fs.dos_spelling = [](std::string_view name) { return cp850::name_from_utf8(name); };
 
   Console con(rt, fs);
   register_console_hooks(con);

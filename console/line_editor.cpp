@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "console/keys.h"
+#include "runtime/keys.h"
 #include "console/screen.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"

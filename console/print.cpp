@@ -31,20 +31,20 @@ Target target(const Console& con) {
 
 bool is_line_end(std::uint8_t b) { return b == '\r' || b == '\n'; }
 
-bool echoing(const Console& con) { return !con.editing && con.printer && printer_echo(con.rt); }
+bool echoing(const Console& con) { return !con.editing && con.rt.host.printer && printer_echo(con.rt); }
 
 void echo_bytes(Console& con, std::string_view bytes) {
   for (char b : bytes) {
-    con.printer->write(std::string_view(&b, 1));
+    con.rt.host.printer->write(std::string_view(&b, 1));
     if (++con.printer_column == kPrinterLine) {
-      con.printer->write(kCrLf);
+      con.rt.host.printer->write(kCrLf);
       con.printer_column = 0;
     }
   }
 }
 
 void echo_line_end(Console& con) {
-  con.printer->write(kCrLf);
+  con.rt.host.printer->write(kCrLf);
   con.printer_column = 0;
 }
 

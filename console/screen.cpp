@@ -99,10 +99,10 @@ std::string model_dump(const ScreenModel& m) {
 }
 
 Console::Console(Runtime& runtime, FileServices& files)
-    : rt(runtime), fs(files), printer(std::make_unique<DevicePrinter>()) {}
+    : rt(runtime), fs(files) {}
 
 void refresh_screen(Console& con) {
-  if (con.printer) con.printer->flush();
+  if (Printer* p = con.rt.host.printer) p->flush();
   ScreenModel& m = con.screen;
   if (!m.dirty) return;
   m.dirty = false;

@@ -5,11 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "console/printer.h"
 #include "runtime/host.h"
 
 namespace teinvox {
@@ -73,7 +71,6 @@ struct Console {
   // Redirected input: the last line ended with CR, so an LF right after it
   // belongs to that line end.
   bool skip_lf = false;
-  std::unique_ptr<Printer> printer;
   int printer_column = 0;  // characters on the printer's current line
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "files/canonical_name.h"
+#include "runtime/cp850.h"
 #include "runtime/run_state.h"
 
 namespace teinvox {
@@ -94,15 +95,13 @@ bool same_but_case(std::string_view host_name, std::string_view component) {
 
 // The first entry of the directory whose name equals the canonical
 // component without regard to the case of ASCII letters, as the host spells
-// it or in code page 850.
+// it (UTF-8) or in code page 850.
 std::optional<std::string> find_entry(const FileServices& fs, const std::vector<std::string>& names,
                                       std::string_view component) {
   for (const std::string& n : names) {
     if (same_but_case(n, component)) return n;
-    if (fs.dos_spelling) {
-      std::optional<std::string> dos = fs.dos_spelling(n);
-      if (dos && same_but_case(*dos, component)) return n;
-    }
+    std::optional<std::string> dos = cp850::name_from_utf8(n);
+    if (dos && same_but_case(*dos, component)) return n;
   }
   return std::nullopt;
 }
@@ -137,7 +136,7 @@ std::string host_path(FileServices& fs, std::string_view canonical, const std::o
     if (r == HostRefusal::kHardware || r == HostRefusal::kNoDevice) fail(fs, error_for(Request::kOpen, r, true));
     // A new file gets the host's spelling of its name; a directory that
     // cannot be listed is tried as it is.
-    auto spelt = [&] { return must_exist || !fs.host_spelling ? component : fs.host_spelling(component); };
+    auto spelt = [&] { return must_exist ? component : cp850::name_to_utf8(component); };
     if (r != HostRefusal::kNone) return spelt();
     if (std::optional<std::string> found = find_entry(fs, names, component)) return *found;
     if (must_exist) fail(fs, ErrorCode::kPathNotFound);

@@ -75,11 +75,6 @@ struct FileServices {
   std::map<std::string, DeviceKind, std::less<>> kinds;
   // Filled in by the console services, for SCRN:.
   ScreenDevice screen;
-  // Set by the process entry: a name's bytes (code page 850) as the host
-  // spells them, and a host name in code page 850 (nothing when it has no
-  // such form). Unset, host names are taken byte for byte.
-  std::function<std::string(std::string_view)> host_spelling;
-  std::function<std::optional<std::string>(std::string_view)> dos_spelling;
 };
 
 void register_device_kind(FileServices& fs, std::string_view device_name, DeviceKind kind);

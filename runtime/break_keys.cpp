@@ -2,12 +2,12 @@
 // start of every statement takes them.
 #include "runtime/break_keys.h"
 
+#include "runtime/keys.h"
 #include "runtime/run_state.h"
 
 namespace teinvox {
 namespace {
 
-constexpr std::uint8_t kInsertScan = 0x52;
 constexpr int kPauseWaitMs = 100;
 constexpr int kPausePollMs = 50;
 
@@ -17,7 +17,7 @@ void record(BreakState& s, BreakEvent e) {
 }
 
 bool is_insert(const Key& k) {
-  return k.special == Key::Special::kNone && k.scan == kInsertScan && (k.ch == 0 || k.ch == 0xE0);
+  return k.special == Key::Special::kNone && k.scan == scan::kIns && (k.ch == 0 || k.ch == 0xE0);
 }
 
 // SIGINT requests become break keys, in the order of the watcher's view;

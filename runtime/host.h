@@ -1,5 +1,5 @@
 // The host seam: everything the program asks of the machine (terminal,
-// keyboard, standard streams, clock, environment) goes through these
+// keyboard, standard streams, printer, clock, environment) goes through these
 // narrow interfaces. Two implementations exist: the POSIX one and the
 // scriptable fake of the tests (tests/support).
 #pragma once
@@ -118,6 +118,17 @@ class Streams {
   virtual bool write_failed() const { return false; }
 };
 
+// The printer of the printer echo (Ctrl+PrtSc): bytes queued by the console
+// services and sent at each flush. A printer that cannot be reached takes
+// nothing, silently.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  virtual void write(std::string_view bytes) = 0;
+  // Sends what is queued.
+  virtual void flush() = 0;
+};
+
 // The process: clock, environment. (The run ends by returning its exit code
 // to the process entry: see run_to_end.)
 class Process {
@@ -133,6 +144,7 @@ struct Host {
   Keyboard* keyboard = nullptr;
   Streams* streams = nullptr;
   Process* process = nullptr;
+  Printer* printer = nullptr;  // none: the printer echo is dropped
 };
 
 }  // namespace teinvox

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "console/keys.h"
-#include "console/terminal/cp850.h"
+#include "runtime/keys.h"
+#include "runtime/cp850.h"
 
 namespace teinvox {
 namespace {

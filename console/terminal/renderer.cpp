@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/terminal/cp850.h"
+#include "runtime/cp850.h"
 
 namespace teinvox {
 namespace {

@@ -11,7 +11,6 @@
 
 #include "console/console.h"
 #include "console/line_editor.h"
-#include "console/printer.h"
 #include "console/screen.h"
 #include "files/channel.h"
 #include "files/files.h"
@@ -46,6 +45,7 @@ struct Rig {
   Runtime rt;
   FileServices fs{rt, files};
   Console con{rt, fs};
+  FakePrinter fake_printer;
   FakePrinter* printer = nullptr;
 
   explicit Rig(RigOptions o = {}) {
@@ -53,9 +53,8 @@ struct Rig {
     fh.streams.in_console = !o.stdin_redirected;
     fh.streams.out_console = !o.stdout_redirected;
     fh.streams.in = o.input;
-    auto p = std::make_unique<FakePrinter>();
-    printer = p.get();
-    con.printer = std::move(p);
+    printer = &fake_printer;
+    rt.host.printer = printer;
     register_device_kinds(fs);
     register_file_hooks(fs);
     register_console_hooks(con);

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "console/keys.h"
+#include "runtime/keys.h"
 #include "console_fixture.h"
 
 namespace teinvox::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "runtime/keys.h"
 #include "console/terminal/renderer.h"
 #include "console_fixture.h"
 

@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "console/keys.h"
+#include "runtime/keys.h"
 #include "runtime_fixture.h"
 
 namespace teinvox::testing {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/printer.h"
 #include "console/screen.h"
 #include "files/channel.h"
 #include "files/files.h"
@@ -143,7 +142,6 @@ struct Wizard {
     rt.host = fh.host();
     if (o.redirected) fh.detach_terminal();
     fh.streams.in = o.input;
-    con.printer = nullptr;  // no printer echo unless a test installs one
     describe_wizard_module(rt);
     register_device_kinds(fs);
     register_console_hooks(con);
@@ -590,7 +588,8 @@ TEST(Wizard, ReportPlacesBeforeAndFromTheCountQuestion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("failing at ") + c.trigger);
     Wizard w;
-    w.con.printer = std::make_unique<FailingPrinter>(w.rt, c.trigger, ErrorCode::kOutOfPaper);
+    FailingPrinter printer(w.rt, c.trigger, ErrorCode::kOutOfPaper);
+    w.rt.host.printer = &printer;
     w.rt.brk.printer_echo = true;
     w.press_any_key();
     EXPECT_EQ(w.run(), 27);

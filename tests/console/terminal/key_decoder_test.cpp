@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
+#include "runtime/keys.h"
 #include "tests/support/fake_host.h"
 
 namespace teinvox {

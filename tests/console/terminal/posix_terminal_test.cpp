@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/keys.h"
+#include "runtime/keys.h"
 #include "tests/support/child_exit.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/thread_wait.h"

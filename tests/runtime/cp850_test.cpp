@@ -1,4 +1,4 @@
-#include "console/terminal/cp850.h"
+#include "runtime/cp850.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The printer device: bytes reach it at a flush; a printer that cannot be
 // opened takes nothing and the run goes on.
-#include "console/printer.h"
+#include "runtime/posix_printer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,21 +1,12 @@
-// The printer of the printer echo (Ctrl+PrtSc): bytes queued by the console
-// services and sent at each flush. A printer that cannot be reached takes
-// nothing, silently.
+// The printer of this host for the printer echo: a device file.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
-namespace teinvox {
+#include "runtime/host.h"
 
-class Printer {
- public:
-  virtual ~Printer() = default;
-  virtual void write(std::string_view bytes) = 0;
-  // Sends what is queued.
-  virtual void flush() = 0;
-};
+namespace teinvox {
 
 // The printer device LPT1 of this host.
 inline constexpr const char* kPrinterDevice = "/dev/lp0";
