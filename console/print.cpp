@@ -205,10 +205,12 @@ void print_item(Console& con, std::int16_t channel, const PrintItem& item, bool 
     if (needs_new_line(output_column(con), text.size(), kScreenCols)) new_line(con);
     write_text(con, text);
     if (end_line) new_line(con);
+    refresh_screen(con);
   } else {
+    // A file leaves the screen alone; a device that draws on it (SCRN:)
+    // shows it when its statement ends.
     print_on_channel(con, channel, text, end_line);
   }
-  refresh_screen(con);
 }
 
 void clear_screen(Console& con) {

@@ -1,6 +1,7 @@
 #include "console/terminal/renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/cp850.h"
 
@@ -123,6 +124,53 @@ void Renderer::move_to(int row, int col, std::string& out) {
   cur_col_ = col;
 }
 
+namespace {
+
+static_assert(sizeof(Cell) == 2, "cells compare as bytes");
+
+bool same_cells(const Cell* a, const Cell* b, int n) {
+  return std::memcmp(a, b, sizeof(Cell) * static_cast<std::size_t>(n)) == 0;
+}
+bool same_row(const Cell* a, const Cell* b) { return same_cells(a, b, kScreenCols); }
+
+}  // namespace
+
+// How far the text window (rows 1..24) of the image moved up from what the
+// terminal shows: the shift that leaves more rows already in place than no
+// shift does (0 when none does).
+int Renderer::window_scroll(const ScreenImage& image) const {
+  int in_place = 0;
+  for (int r = 0; r < kTextRows; ++r) in_place += same_row(image.cells[r], shown_[r]);
+  if (in_place == kTextRows) return 0;
+  int best = 0, best_rows = in_place;
+  // A shift of k can keep at most kTextRows - k rows: stop once that is no gain.
+  for (int k = 1; kTextRows - k > best_rows; ++k) {
+    int kept = 0;
+    for (int r = 0; r + k < kTextRows; ++r) kept += same_row(image.cells[r], shown_[r + k]);
+    if (kept > best_rows) {
+      best = k;
+      best_rows = kept;
+    }
+  }
+  return best;
+}
+
+// Scrolls rows 1..24 of the terminal up by k and leaves row 25 where it is:
+// k lines deleted at the top (everything below moves up) and k blank lines
+// inserted where row 25 has come to (it moves back down). The lines that
+// come in are blank in the current background, set first to that of the
+// image's last cell of the window: its trailing blanks need not be written.
+void Renderer::scroll_window(const ScreenImage& image, int k, std::string& out) {
+  set_attr(image.cells[kTextRows - 1][kScreenCols - 1].attr, out);
+  move_to(1, 1, out);
+  out += csi(k, 'M');
+  move_to(kScreenRows - k, 1, out);
+  out += csi(k, 'L');
+  std::copy(&shown_[k][0], &shown_[kTextRows][0], &shown_[0][0]);
+  for (int r = kTextRows - k; r < kTextRows; ++r)
+    std::fill(std::begin(shown_[r]), std::end(shown_[r]), Cell{' ', attr_});
+}
+
 void Renderer::render(const ScreenImage& image, int rows, int cols, std::string& out) {
   int draw_rows = std::min(rows, kScreenRows), draw_cols = std::min(cols, kScreenCols);
   if (draw_rows <= 0 || draw_cols <= 0) return;
@@ -142,8 +190,11 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
     attr_known_ = false;
     cursor_known_ = true;
     cur_row_ = cur_col_ = 1;
+  } else if (draw_rows >= kTextRows && draw_cols == kScreenCols) {
+    if (int k = window_scroll(image)) scroll_window(image, k, out);
   }
   for (int r = 1; r <= draw_rows; ++r) {
+    if (!full && same_cells(image.cells[r - 1], shown_[r - 1], draw_cols)) continue;
     for (int c = 1; c <= draw_cols; ++c) {
       const Cell& cell = image.cells[r - 1][c - 1];
       Cell& shown = shown_[r - 1][c - 1];

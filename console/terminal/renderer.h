@@ -38,6 +38,10 @@ class Renderer {
   void give_back(std::string& out);
 
  private:
+  static constexpr int kTextRows = 24;  // the rows that scroll; row 25 stays
+
+  int window_scroll(const ScreenImage& image) const;
+  void scroll_window(const ScreenImage& image, int k, std::string& out);
   void move_to(int row, int col, std::string& out);
   std::string horizontal(int row, int from, int to) const;
   void set_attr(std::uint8_t attr, std::string& out);

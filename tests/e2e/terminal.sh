@@ -111,5 +111,32 @@ if wait_for "$question"; then
   expect_stty_kept
 fi
 
+# 30 colours scroll the text window; row 25, the function-key row (Ctrl-T),
+# stays as it is while rows 1 to 24 move up under it.
+start scroll
+if wait_for "$question"; then
+  keys="1       2       3       4       5       6       7       8       9       10"
+  tm send-keys -t t C-t
+  wait_for "$keys"
+  type_line 30
+  wait_for "couleur n° 1 ?"
+  for k in $(seq 1 30); do
+    wait_for "couleur n° $k ?" || break
+    type_line $(((k % 7) + 1))
+  done
+  if wait_for "Source dans laquelle"; then
+    {
+      for k in $(seq 9 30); do echo "couleur n° $k ? $(((k % 7) + 1))"; done
+      echo
+      echo "Source dans laquelle sera sauvée votre palette ?"
+      echo "$keys"
+    } >"$work/scroll.expected"
+    screen >"$work/scroll.got"
+    cmp -s "$work/scroll.expected" "$work/scroll.got" || { fail "screen after 30 colours"; diff "$work/scroll.expected" "$work/scroll.got"; }
+  fi
+  tm send-keys -t t C-c
+  end_key_wait
+fi
+
 if ((failures)); then echo "$failures failure(s)"; exit 1; fi
 echo "all terminal cases pass"

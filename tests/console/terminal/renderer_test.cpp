@@ -168,6 +168,44 @@ TEST_F(RendererTest, ShortTerminalLeavesRow25Out) {
   EXPECT_NE(out.find("\x1b[24;5H"), std::string::npos) << hex(out);
 }
 
+// A scroll of the text window goes out as a scroll (lines deleted at the top,
+// as many inserted above row 25, which thus stays where it is), then only the
+// new line's text: not a redraw of 24 rows.
+TEST_F(RendererTest, WindowScrollIsSentAsAScrollThatLeavesRow25) {
+  struct Case {
+    int by;
+    const char* want;
+  };
+  for (const Case& c : {Case{1, "\x1b[H\x1b[M\x1b[24H\x1b[Lnew"}, Case{3, "\x1b[H\x1b[3M\x1b[22H\x1b[3Lnew"}}) {
+    img_ = ScreenImage{};
+    for (int r = 1; r <= 24; ++r) put(img_, r, 1, "line " + std::to_string(r));
+    put(img_, 25, 1, "row 25", 0x70);
+    r_ = Renderer{};
+    start();
+    for (int r = 1; r <= 24; ++r) {
+      std::fill(std::begin(img_.cells[r - 1]), std::end(img_.cells[r - 1]), Cell{});
+      if (r + c.by <= 24) put(img_, r, 1, "line " + std::to_string(r + c.by));
+    }
+    put(img_, 25 - c.by, 1, "new");
+    EXPECT_BYTES(render(), c.want) << "scroll by " << c.by;
+    EXPECT_BYTES(render(), "") << "what the terminal shows is known after the scroll";
+  }
+}
+
+// The lines that come in take the background of the window's blanks, set
+// before the scroll; a row that is not part of the scroll is drawn as usual.
+TEST_F(RendererTest, ScrolledInLinesTakeTheBlanksColours) {
+  for (int r = 1; r <= 24; ++r) put(img_, r, 1, "line " + std::to_string(r));
+  start();
+  for (int r = 1; r <= 23; ++r) {
+    std::fill(std::begin(img_.cells[r - 1]), std::end(img_.cells[r - 1]), Cell{});
+    put(img_, r, 1, "line " + std::to_string(r + 1));
+  }
+  std::fill(std::begin(img_.cells[23]), std::end(img_.cells[23]), Cell{' ', 0x17});  // blue background
+  put(img_, 25, 1, "F1");
+  EXPECT_BYTES(render(), "\x1b[44m\x1b[H\x1b[M\x1b[24H\x1b[L\n\x1b[40mF1");
+}
+
 TEST_F(RendererTest, ResizeAndInvalidateRedrawEverything) {
   start();
   put(img_, 1, 1, "x");
