@@ -40,10 +40,16 @@ start truecolor COLORTERM=truecolor
 wait_end
 expect_rc 0
 expect_stty_kept
-pane=$(colours)
-for swatch in "48;2;255;251;0m" "48;2;251;0;0m" "48;2;255;255;255m"; do
-  grep -qF -- "$swatch" <<<"$pane" || fail "no $swatch in the pane"
-done
+# The pane's 256 background colours, in order, are the entries' 8-bit forms
+# as the piped listing gives them.
+cd "$dir"
+colours | grep -o '48;2;[0-9;]*m' >swatches
+while read -r _ _ _ _ hex; do
+  printf '48;2;%d;%d;%dm\n' "0x${hex:1:2}" "0x${hex:3:2}" "0x${hex:5:2}"
+done <"$work/pipe/listing" >expected
+[[ $(wc -l <swatches) == 256 ]] || fail "$(wc -l <swatches) swatches in 24-bit colour, expected 256"
+cmp -s swatches expected || fail "the swatches differ from the entries: $(diff swatches expected | head -4)"
+grep -qxF -- "48;2;255;251;0m" swatches || fail "no yellow swatch for entry 1"
 # Each entry: its index in 3 columns, then two cells of its colour (the
 # pane's text drops the blanks at the end of a row).
 expect_row 1 "$(printf '%3d  ' $(seq 0 15) | sed 's/ *$//')"
