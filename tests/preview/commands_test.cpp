@@ -353,8 +353,9 @@ TEST_F(Commands, OutInAReadOnlyDirectory) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "this root may not change its user";
     EXPECT_EQ(WEXITSTATUS(status), 0)
-        << "99: could not give up root; 10 + the exit code: not refused with '" << expected << "'";
+        << "10 + the exit code: not refused with '" << expected << "'";
   }
   EXPECT_TRUE(fs::is_empty(ro));
 }
