@@ -80,7 +80,6 @@ while read -r line; do
 done <<<"$commands"
 for out in feu.png feu.gpl; do [[ -s $out ]] || fail "$out is empty or missing"; done
 [[ $(head -c 8 feu.png | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "feu.png is not a PNG"
-cmp -s feu.png "$(dirname "$data")/../../docs/feu.png" || fail "docs/feu.png is not what the export gives"
 for out in feu.pal feu.hex; do
   build/teinvox export FEU.BAS "$out" || fail "export to $out: exit code $?"
 done

@@ -289,6 +289,18 @@ TEST_F(Commands, PngIsTheProgramsPictureWithThePaletteInPlte) {
   // The bars 1..255 (41 rows), the left frame (41 rows) and the top and
   // bottom frame over bar 0: nothing else is drawn.
   EXPECT_EQ(coloured, 255 * 41 + 41 + 2);
+
+  // The README's picture is this export.
+  PngRead docs;
+  read_png(TEINVOX_SOURCE_DIR "/docs/feu.png", docs);
+  ASSERT_EQ(docs.error, "");
+  EXPECT_EQ(docs.pixels, png.pixels);
+  ASSERT_EQ(docs.plte.size(), png.plte.size());
+  for (std::size_t i = 0; i < docs.plte.size(); ++i) {
+    EXPECT_TRUE(docs.plte[i].red == png.plte[i].red && docs.plte[i].green == png.plte[i].green &&
+                docs.plte[i].blue == png.plte[i].blue)
+        << "docs/feu.png entry " << i;
+  }
 }
 
 TEST_F(Commands, OutIsReplacedWholeAndKeepsItsMode) {
