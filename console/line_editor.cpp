@@ -12,7 +12,6 @@ namespace teinvox {
 namespace {
 
 constexpr std::size_t kMaxRun = 16;
-constexpr int kKeyWaitMs = 100;
 constexpr int kFunctionKeyWidth = 8;
 
 struct Editor {
@@ -322,7 +321,7 @@ std::optional<Key> next_key(Editor& ed) {
       while (!kb->key_waiting()) {
         poll_break(rt);
         if (!kb->present()) return std::nullopt;
-        kb->wait_for_input(kKeyWaitMs);
+        kb->wait_for_input(-1);  // a key or a signal ends it
       }
       hide_cursor(con);
     }

@@ -32,7 +32,11 @@ struct Saved {
 Saved g_saved_handled[std::size(kHandled)];
 Saved g_saved_ignored[std::size(kIgnored)];
 
+std::atomic<int> g_wake_fd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 extern "C" void on_signal(int signo) {
+  signal_wake();
   BreakState* s = g_state.load();
   if (!s) return;
   if (signo == SIGINT) {
@@ -67,6 +71,18 @@ PosixStreams::InKind PosixStreams::in_kind() const {
       in_kind_ = ::isatty(in_fd_) == 1 ? InKind::kTerminal : InKind::kOther;
   }
   return in_kind_;
+}
+
+void set_signal_wake_fd(int fd) { g_wake_fd.store(fd); }
+
+void signal_wake() {
+  const int fd = g_wake_fd.load();
+  if (fd < 0) return;
+  const int saved_errno = errno;
+  const char byte = 0;
+  ssize_t ignored = ::write(fd, &byte, 1);  // a full pipe already wakes the wait
+  (void)ignored;
+  errno = saved_errno;
 }
 
 bool PosixStreams::stdin_is_console() const { return in_kind() == InKind::kTerminal; }

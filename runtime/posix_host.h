@@ -82,6 +82,12 @@ class PosixProcess : public Process {
 // ignored at the start stays ignored. The handlers only touch lock-free
 // atomics of `state`.
 void install_signal_handlers(BreakState& state);
+// A descriptor (the write end of a non-blocking pipe) that every handler of
+// the run-time writes a byte to, so that a wait that polls the read end also
+// ends on a signal that came just before it began. -1: none.
+void set_signal_wake_fd(int fd);
+// Writes that byte; async-signal-safe, for other handlers of the process.
+void signal_wake();
 // Puts the handled signals back as found (SIGPIPE and SIGXFSZ stay
 // ignored until the exit, which may still write).
 void remove_signal_handlers();

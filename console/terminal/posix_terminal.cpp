@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "runtime/posix_host.h"
+
 namespace teinvox {
 namespace {
 
@@ -52,8 +54,12 @@ bool not_in_background(int fd) {
   return owner < 0 || owner == ::getpgrp();
 }
 
-void on_winch(int) { g_redraw.store(true); }
+void on_winch(int) {
+  g_redraw.store(true);
+  signal_wake();
+}
 
+// No wake-up byte: the input itself ends a wait, which polls the terminal.
 void on_io(int) {
   if (std::atomic<bool>* flag = g_input_flag.load()) flag->store(true);
 }
@@ -99,6 +105,7 @@ void on_cont(int) {
   int saved_errno = errno;
   take_terminal_again(g_raw_fd.load());
   errno = saved_errno;
+  signal_wake();  // the redraw is not left to the next key
 }
 
 void install(int sig, void (*handler)(int), struct sigaction* old) {
@@ -145,6 +152,12 @@ PosixTerminal::PosixTerminal(int fd, bool owns_fd) {
   // Published before the handlers that read them are installed.
   g_raw_on.store(true);
   g_raw_fd.store(fd_);
+  int wake[2];
+  if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wake_r_ = wake[0];
+    wake_w_ = wake[1];
+    set_signal_wake_fd(wake_w_);
+  }
   install(SIGWINCH, on_winch, &old_winch_);
   install(SIGCONT, on_cont, &old_cont_);
   struct sigaction current {};
@@ -158,6 +171,8 @@ PosixTerminal::PosixTerminal(int fd, bool owns_fd) {
 PosixTerminal::~PosixTerminal() {
   give_back();
   if (owns_fd_ && fd_ >= 0) ::close(fd_);
+  if (wake_r_ >= 0) ::close(wake_r_);
+  if (wake_w_ >= 0) ::close(wake_w_);
 }
 
 std::pair<int, int> PosixTerminal::size() const {
@@ -225,7 +240,7 @@ void PosixTerminal::redraw_if_resized() {
 
 void PosixTerminal::refresh(const ScreenImage& image) {
   if (!can_write()) {
-    bell_pending_ = false;
+    bells_pending_ = 0;
     return;
   }
   const bool resized = g_redraw.exchange(false);
@@ -236,13 +251,17 @@ void PosixTerminal::refresh(const ScreenImage& image) {
   auto [rows, cols] = drawing_size(resized);
   out_.clear();
   renderer_.render(image, rows, cols, out_);
-  if (bell_pending_) out_ += '\a';
-  bell_pending_ = false;
+  send_bells();
   write_out();
 }
 
 void PosixTerminal::bell() {
-  if (can_write()) bell_pending_ = true;
+  if (can_write()) ++bells_pending_;
+}
+
+void PosixTerminal::send_bells() {
+  out_.append(bells_pending_, '\a');
+  bells_pending_ = 0;
 }
 
 void PosixTerminal::give_back() {
@@ -251,16 +270,17 @@ void PosixTerminal::give_back() {
   if (!gone_) {
     out_.clear();
     renderer_.give_back(out_);
-    if (bell_pending_) out_ += '\a';
+    send_bells();
     write_out();
   }
-  bell_pending_ = false;
+  bells_pending_ = 0;
   given_back_ = true;
   int mine = fd_;
   // Still raw, unless handed back at a stop and not taken again since (the
   // run then ends in the background, on a terminal that is the shell's).
   bool raw = g_raw_fd.compare_exchange_strong(mine, -1) ? g_raw_on.exchange(false) : true;
   stop_input_signal();
+  if (wake_w_ >= 0) set_signal_wake_fd(-1);
   ::sigaction(SIGWINCH, &old_winch_, nullptr);
   ::sigaction(SIGCONT, &old_cont_, nullptr);
   if (tstp_caught_) ::sigaction(SIGTSTP, &old_tstp_, nullptr);
@@ -282,8 +302,9 @@ void PosixTerminal::dispatch() {
 // Reads every byte that has arrived and decodes it. False when the
 // terminal has gone.
 bool PosixTerminal::read_available() {
-  char buf[256];
+  char buf[4096];
   for (;;) {
+    ++read_calls_;
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n > 0) {
       decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded_);
@@ -300,7 +321,9 @@ bool PosixTerminal::read_available() {
 }
 
 bool PosixTerminal::key_waiting() {
-  if (!can_read()) return !queue_.empty();
+  // Keys still queued are taken first: a paste is one read, not one read
+  // per character.
+  if (!can_read() || !queue_.empty()) return !queue_.empty();
   read_available();
   if (decoder_.pending() && !gone_) {
     // A lone Esc, or a sequence cut short: the rest comes at once or never.
@@ -338,21 +361,26 @@ void PosixTerminal::wait_for_input(int timeout_ms) {
   }
   if (!can_read()) return;
   redraw_if_resized();
-  if (bell_pending_) {
-    out_.assign(1, '\a');
-    bell_pending_ = false;
+  if (bells_pending_ > 0) {
+    out_.clear();
+    send_bells();
     write_out();
   }
   if (decoder_.pending()) {
     key_waiting();
     return;
   }
-  // A signal that lands between the checks above and the poll does not
-  // interrupt it: an unbounded wait wakes now and then, and the callers,
-  // which wait in a loop, see the signal's flags then.
-  pollfd p{fd_, POLLIN, 0};
-  int r = ::poll(&p, 1, timeout_ms < 0 ? kLongestWaitMs : timeout_ms);
-  if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) hang_up();
+  // Blocks until a key, a signal or the time limit, with no wake-up in
+  // between. A signal that lands after the caller looked at its flags but
+  // before the poll has left a byte in the self-pipe: the poll ends at once.
+  pollfd p[2] = {{fd_, POLLIN, 0}, {wake_r_, POLLIN, 0}};
+  int r = ::poll(p, wake_r_ >= 0 ? 2 : 1, timeout_ms);
+  if (r > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) hang_up();
+  if (r > 0 && (p[1].revents & POLLIN)) {
+    char drain[64];
+    while (::read(wake_r_, drain, sizeof drain) > 0) {
+    }
+  }
   redraw_if_resized();
 }
 

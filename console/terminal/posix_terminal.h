@@ -23,8 +23,6 @@ class PosixTerminal : public Display, public Keyboard {
  public:
   // How long a lone Esc waits for the rest of a sequence.
   static constexpr int kEscWaitMs = 50;
-  // The longest a wait without a limit blocks before it returns anyway.
-  static constexpr int kLongestWaitMs = 250;
 
   // No terminal: nothing is drawn and no wait ever blocks.
   PosixTerminal() = default;
@@ -62,6 +60,8 @@ class PosixTerminal : public Display, public Keyboard {
   void set_esc_wait_ms(int ms) { esc_wait_ms_ = ms; }
   // write() calls made so far (one per refresh that changed something).
   std::size_t write_calls() const { return write_calls_; }
+  // read() calls made on the terminal so far.
+  std::size_t read_calls() const { return read_calls_; }
 
  private:
   bool can_write() const { return fd_ >= 0 && !gone_ && !given_back_; }
@@ -72,6 +72,7 @@ class PosixTerminal : public Display, public Keyboard {
   void dispatch();
   void redraw_if_resized();
   void stop_input_signal();
+  void send_bells();
 
   int fd_ = -1;
   bool owns_fd_ = false;
@@ -83,13 +84,17 @@ class PosixTerminal : public Display, public Keyboard {
 
   Renderer renderer_;
   std::string out_;
-  bool bell_pending_ = false;
+  std::size_t bells_pending_ = 0;  // each one rings: one per call of bell()
+  // The self-pipe that the signal handlers write to: a wait polls it, so a
+  // signal that comes just before the poll still ends the wait.
+  int wake_r_ = -1, wake_w_ = -1;
   bool have_image_ = false;
   // The size as last asked; asked again only after a resize or a stop.
   std::pair<int, int> drawn_size_{0, 0};
   std::pair<int, int> drawing_size(bool resized);
   std::unique_ptr<ScreenImage> last_image_;  // redrawn after a resize
   std::size_t write_calls_ = 0;
+  std::size_t read_calls_ = 0;
 
   KeyDecoder decoder_;
   int esc_wait_ms_ = kEscWaitMs;

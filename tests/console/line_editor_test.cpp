@@ -193,6 +193,15 @@ TEST(LineEditor, FullLineRefusesWholeRunsWithTheBell) {
     EXPECT_EQ(rig.fh.display.bells, 1);
   }
   {
+    // Three runs dropped together ring three times.
+    Rig rig;
+    rig.type(std::string(255, 'x'));
+    rig.type(std::string(48, 'y'));
+    rig.key(kEnter);
+    EXPECT_EQ(edit_line(rig.con), std::string(255, 'x'));
+    EXPECT_EQ(rig.fh.display.bells, 3);
+  }
+  {
     // A Tab that would pass 255 is refused whole; the line as it was.
     Rig rig;
     rig.type(std::string(250, 'x'));

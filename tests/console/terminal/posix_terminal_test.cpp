@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/keys.h"
+#include "runtime/posix_host.h"
 #include "tests/support/child_exit.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/thread_wait.h"
@@ -463,17 +465,92 @@ TEST_F(PosixTerminalTest, StopWithTheTerminalAlreadyTakenBackIsNotLost) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// A signal that lands just before the poll does not interrupt it: a wait
-// without a limit still returns after a while, so the caller's loop sees the
-// signal's flags (the key wait then ends on a SIGTERM without a key).
-TEST_F(PosixTerminalTest, UnboundedWaitWakesNowAndThen) {
+// The run-time's signal handlers for the time of a test.
+struct RunSignals {
+  BreakState state;
+  RunSignals() {
+    std::signal(SIGTERM, SIG_DFL);
+    install_signal_handlers(state);
+  }
+  ~RunSignals() { reset_signal_handling(); }
+};
+
+// A wait without a limit blocks, with no wake-up of its own, until a signal
+// comes; the signal ends it at once.
+TEST_F(PosixTerminalTest, IdleWaitBlocksUntilASignalEndsIt) {
   PosixTerminal t(pty_.slave());
+  RunSignals signals;
+  std::atomic<bool> returned{false};
+  pthread_t waiter = pthread_self();
+  const pid_t waiter_tid = testing::current_tid();
+  std::atomic<bool> still_waiting{false};
+  std::thread signaller([&] {
+    EXPECT_TRUE(testing::wait_in_syscall(waiter_tid, {SYS_poll, SYS_ppoll})) << "the wait never polled";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    still_waiting = !returned.load();
+    pthread_kill(waiter, SIGTERM);
+  });
+  t.wait_for_input(-1);
+  returned = true;
+  const long long after_signal = now_ms();
+  signaller.join();
+  EXPECT_TRUE(still_waiting.load()) << "the wait returned without a key or a signal";
+  EXPECT_LT(now_ms() - after_signal, 1000);
+  EXPECT_EQ(signals.state.terminate_signal.load(), SIGTERM);
+}
+
+// A signal that lands after the caller looked at its flags but before the
+// wait polls still ends the wait (the key wait then ends on a SIGTERM).
+TEST_F(PosixTerminalTest, SignalJustBeforeTheWaitEndsIt) {
+  PosixTerminal t(pty_.slave());
+  RunSignals signals;
+  t.wait_for_input(0);  // nothing left over from before
+  std::raise(SIGTERM);
+  std::atomic<bool> returned{false};
+  pthread_t waiter = pthread_self();
+  // Without the self-pipe the wait would block for ever: a second signal,
+  // late, ends it then, and the check below fails.
+  std::thread rescue([&] {
+    for (int i = 0; i < 200 && !returned.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!returned.load()) pthread_kill(waiter, SIGTERM);
+  });
   const long long start = now_ms();
   t.wait_for_input(-1);
+  returned = true;
   const long long waited = now_ms() - start;
-  EXPECT_GE(waited, PosixTerminal::kLongestWaitMs / 2);
-  EXPECT_LT(waited, 5000);
-  EXPECT_FALSE(t.key_waiting());
+  rescue.join();
+  EXPECT_LT(waited, 1500);
+  // Once taken, the signal's byte does not cut the next wait short.
+  const long long again = now_ms();
+  t.wait_for_input(100);
+  EXPECT_GE(now_ms() - again, 90);
+}
+
+// Each bell asked for rings: several before one refresh are as many bells.
+TEST_F(PosixTerminalTest, EveryBellRings) {
+  PosixTerminal t(pty_.slave());
+  ScreenImage img;
+  t.refresh(img);
+  pty_.shown();
+  t.bell();
+  t.bell();
+  img.cells[0][0] = Cell{'a', 7};
+  t.refresh(img);
+  EXPECT_EQ(hex(pty_.shown()), hex("\x1b[Ha\a\a"));
+  for (int i = 0; i < 3; ++i) t.bell();
+  t.wait_for_input(0);
+  EXPECT_EQ(hex(pty_.shown()), hex("\a\a\a"));
+}
+
+// A paste is taken with one read of everything waiting, whatever its length.
+TEST_F(PosixTerminalTest, PasteIsOneRead) {
+  PosixTerminal t(pty_.slave());
+  const std::string paste(300, 'p');
+  pty_.type(paste);
+  for (std::size_t i = 0; i < paste.size(); ++i) {
+    ASSERT_EQ(t.take_key(), (Key{'p', 0})) << "key " << i;
+  }
+  EXPECT_EQ(t.read_calls(), 1u);
 }
 
 TEST(PosixTerminalAbsent, NoTerminalDrawsNothingAndNeverWaits) {
