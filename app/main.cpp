@@ -1,6 +1,5 @@
-// Process entry: builds the POSIX host, lets the services register their run
-// hooks in order (console, files, break keys), and runs the wizard to its
-// end. However the run ends, its exit code comes back here, and the objects
+// Process entry: builds the POSIX host, connects the console and file
+// services to the run, and runs the wizard to its end. However the run ends, its exit code comes back here, and the objects
 // of the host give the terminal and the streams back as they go out of scope.
 #include <unistd.h>
 
@@ -76,9 +75,8 @@ int run() {
   register_device_kinds(fs);  // the device kinds exist before the entry runs
 
   Console con(rt, fs);
-  register_console_hooks(con);
-  register_file_hooks(fs);
-  register_break_hooks(rt);
+  connect_console(con);
+  connect_file_services(fs);
 
   return run_to_end(rt, [&] {
     start_program(rt);

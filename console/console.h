@@ -25,8 +25,8 @@ inline constexpr std::uint8_t kNoLineEnd = 2;       // bit 1: no line end after 
 void read_input(Console& con, std::string_view prompt, std::uint8_t flags, std::int16_t& dest);
 void read_input(Console& con, std::string_view prompt, std::uint8_t flags, std::string& dest);
 
-// Registers the console's run hooks (start-up, line end, give-back) with the
-// run-time and connects the screen device of the file services.
-void register_console_hooks(Console& con);
+// Makes the console services take part in the run (start-up, the report's
+// text and line ends, the give-back) and the screen of the SCRN device.
+void connect_console(Console& con);
 
 }  // namespace teinvox

@@ -43,7 +43,7 @@ void steps_left(Editor& ed, std::size_t n) {
 }
 
 void echo_char(Editor& ed, std::uint8_t b) {
-  if (ed.echo) write_char(ed.con, b);
+  if (ed.echo) echo_char(ed.con, b);
 }
 
 // A cursor left in the pending wrap shows at column 1 of the next row: the
@@ -132,19 +132,18 @@ void act_enter(Editor& ed) {
   Runtime& rt = con.rt;
   const ScreenPos at_enter = cursor(con);
   std::size_t screen_index = ed.index;
-  // The answer once more, outside editing, so that it reaches the redirected
-  // output or the printer once (the typing was echoed on the screen only).
+  // The answer once more, as output rather than echo, so that it reaches
+  // the redirected output or the printer once (the typing was echoed on the
+  // screen only).
   if (rt.stdout_redirected || printer_echo(rt)) {
     const bool on_screen = !rt.stdout_redirected && ed.echo;
     if (on_screen) steps_left(ed, screen_index);
-    con.editing = false;
     write_text(con, ed.line);
-    con.editing = true;
     if (on_screen) screen_index = ed.line.size();
   }
   if (ed.echo) {
     for (std::size_t i = screen_index; i < ed.line.size(); ++i)
-      write_char(con, static_cast<std::uint8_t>(ed.line[i]));
+      echo_char(con, static_cast<std::uint8_t>(ed.line[i]));
     move_cursor(con, at_enter.row, at_enter.col);
   }
   ed.done = true;
@@ -215,7 +214,6 @@ void act_function_key_row(Editor& ed) {
 
 void act_ctrl_c(Editor& ed) {
   move_to(ed, ed.line.size());
-  ed.con.editing = false;
   perform_break(ed.con.rt);
 }
 
@@ -356,7 +354,6 @@ std::optional<Key> next_byte(Editor& ed) {
 [[noreturn]] void end_of_input(Editor& ed) {
   flush_run(ed);
   move_to(ed, ed.line.size());
-  ed.con.editing = false;
   raise_error(ed.con.rt, ErrorCode::kInputPastEnd);
 }
 
@@ -376,11 +373,10 @@ std::string edit_line(Console& con) {
   Runtime& rt = con.rt;
   Editor ed(con);
   ed.echo = !(rt.stdin_redirected && rt.stdout_redirected);
-  con.editing = true;
   hide_cursor(con);
   // Typing starts at column 1 of the next row, with the cursor visible there.
   if (ed.echo && cursor(con).col == kPendingWrapColumn) {
-    write_char(con, ' ');
+    echo_char(con, ' ');
     step_left(ed);
   }
   while (!ed.done) {
@@ -389,7 +385,6 @@ std::string edit_line(Console& con) {
     if (!key) end_of_input(ed);
     handle_key(ed, *key, from_keyboard);
   }
-  con.editing = false;
   hide_cursor(con);
   return std::move(ed.line);
 }

@@ -19,19 +19,9 @@ constexpr int kPrinterLine = 80;
 constexpr std::uint8_t kBell = 7;
 constexpr std::string_view kCrLf = "\r\n";
 
-enum class Target : std::uint8_t { kScreen, kStream, kNowhere };
-
-// Outside editing, output follows standard output. The editor's echo is on
-// the screen, unless both standard streams are redirected: then it has none.
-Target target(const Console& con) {
-  const Runtime& rt = con.rt;
-  if (con.editing) return rt.stdin_redirected && rt.stdout_redirected ? Target::kNowhere : Target::kScreen;
-  return rt.stdout_redirected ? Target::kStream : Target::kScreen;
-}
-
 bool is_line_end(std::uint8_t b) { return b == '\r' || b == '\n'; }
 
-bool echoing(const Console& con) { return !con.editing && con.rt.host.printer && printer_echo(con.rt); }
+bool echoing(const Console& con) { return con.rt.host.printer && printer_echo(con.rt); }
 
 void echo_bytes(Console& con, std::string_view bytes) {
   for (char b : bytes) {
@@ -96,47 +86,49 @@ void print_on_channel(Console& con, std::int16_t channel, std::string_view text,
   }
 }
 
-}  // namespace
-
-void write_char_on_screen(Console& con, std::uint8_t b) {
+// One byte on the screen model: a line end moves to the next row, the bell
+// rings, the other control bytes are shown as their glyphs.
+void screen_char(Console& con, std::uint8_t b, bool to_printer) {
   if (is_line_end(b)) {
-    new_line_on_screen(con);
+    model_new_line(con.screen);
+    if (to_printer) echo_line_end(con);
     return;
   }
-  // The bell rings; the other control bytes are shown as their glyphs.
   if (b == kBell) {
     ring_bell(con);
   } else {
     model_put(con.screen, b);
   }
-  if (echoing(con)) echo_bytes(con, std::string_view(reinterpret_cast<const char*>(&b), 1));
+  if (to_printer) echo_bytes(con, std::string_view(reinterpret_cast<const char*>(&b), 1));
 }
+
+}  // namespace
+
+void write_char_on_screen(Console& con, std::uint8_t b) { screen_char(con, b, echoing(con)); }
 
 void new_line_on_screen(Console& con) {
   model_new_line(con.screen);
   if (echoing(con)) echo_line_end(con);
 }
 
+void echo_char(Console& con, std::uint8_t b) {
+  if (con.rt.stdin_redirected && con.rt.stdout_redirected) return;
+  screen_char(con, b, false);
+}
+
 void write_char(Console& con, std::uint8_t b) {
-  switch (target(con)) {
-    case Target::kNowhere:
-      return;
-    case Target::kScreen:
-      write_char_on_screen(con, b);
-      return;
-    case Target::kStream:
-      if (is_line_end(b)) {
-        new_line(con);
-      } else {
-        stream_bytes(con, std::string_view(reinterpret_cast<const char*>(&b), 1));
-      }
-      return;
+  if (!con.rt.stdout_redirected) {
+    write_char_on_screen(con, b);
+  } else if (is_line_end(b)) {
+    new_line(con);
+  } else {
+    stream_bytes(con, std::string_view(reinterpret_cast<const char*>(&b), 1));
   }
 }
 
 void write_text(Console& con, std::string_view text) {
-  if (target(con) != Target::kStream) {
-    for (unsigned char b : text) write_char(con, b);
+  if (!con.rt.stdout_redirected) {
+    for (unsigned char b : text) write_char_on_screen(con, b);
     return;
   }
   // On a stream the bytes between line ends go out in one write.
@@ -151,18 +143,13 @@ void write_text(Console& con, std::string_view text) {
 }
 
 void new_line(Console& con) {
-  switch (target(con)) {
-    case Target::kNowhere:
-      return;
-    case Target::kScreen:
-      new_line_on_screen(con);
-      return;
-    case Target::kStream:
-      write_stdout_line_end(con.rt);
-      con.stream_column = 1;
-      if (echoing(con)) echo_line_end(con);
-      return;
+  if (!con.rt.stdout_redirected) {
+    new_line_on_screen(con);
+    return;
   }
+  write_stdout_line_end(con.rt);
+  con.stream_column = 1;
+  if (echoing(con)) echo_line_end(con);
 }
 
 void move_cursor(Console& con, int row, int col) {

@@ -11,17 +11,10 @@ namespace {
 
 Cell& cell_at(ScreenModel& m, int row, int col) { return m.image.cells[row - 1][col - 1]; }
 
-// Writes text that the run-time sends to the console (the report, the break
-// text, the key-wait prompt): always on the screen, never inside editing.
-void console_text(Console& con, std::string_view text) {
-  con.editing = false;
-  // No refresh here: the callers refresh once their statement has ended
-  // (after the report, the break text, the key-wait prompt, a CONS line).
-  for (unsigned char b : text) write_char_on_screen(con, b);
-}
+}  // namespace
 
-void take_screen(Console& con) {
-  Runtime& rt = con.rt;
+void Console::start() {
+  Console& con = *this;
   // A terminal's contents cannot be read back: the model starts blank, with
   // the cursor at the top left, in colour 7, and the cursor shape of a
   // colour adapter, which the give-back shows again.
@@ -36,23 +29,35 @@ void take_screen(Console& con) {
   }
 }
 
-void give_back(Console& con) {
+// Text that the run-time writes (the report, the break text, the key-wait
+// prompt): always on the screen. No refresh here: the callers refresh once
+// their statement has ended.
+void Console::show_text(std::string_view text) {
+  for (unsigned char b : text) write_char_on_screen(*this, b);
+}
+
+void Console::give_back() {
+  Console& con = *this;
   Display* d = con.rt.host.display;
   show_cursor(con, con.screen.start_shape.first, con.screen.start_shape.last);
   refresh_screen(con);  // also sends what the printer still holds
   if (d) d->give_back();
 }
 
-void line_end_bookkeeping(Console& con) {
-  if (con.rt.stdout_redirected) {
-    con.stream_column = 1;
+void Console::line_end() {
+  if (rt.stdout_redirected) {
+    stream_column = 1;
     return;
   }
-  new_line_on_screen(con);
-  refresh_screen(con);
+  new_line_on_screen(*this);
+  refresh_screen(*this);
 }
 
-}  // namespace
+void Console::refresh() { refresh_screen(*this); }
+
+void Console::put_byte(std::uint8_t b) { write_char(*this, b); }
+void Console::end_line() { new_line(*this); }
+int Console::column() const { return output_column(*this); }
 
 void model_put(ScreenModel& m, std::uint8_t b) {
   if (m.col >= kPendingWrapColumn) model_new_line(m);
@@ -121,23 +126,12 @@ void ring_bell(Console& con) {
 }
 
 int output_column(const Console& con) {
-  const bool stream = con.rt.stdout_redirected && !con.editing;
-  return stream ? con.stream_column : con.screen.col;
+  return con.rt.stdout_redirected ? con.stream_column : con.screen.col;
 }
 
-void register_console_hooks(Console& con) {
-  Runtime& rt = con.rt;
-  rt.hooks.console_startup.push_back([&con] { take_screen(con); });
-  rt.hooks.line_end.push_back([&con] { line_end_bookkeeping(con); });
-  // However the run ends, editing mode ends with it.
-  rt.hooks.end_of_run.push_back([&con] { con.editing = false; });
-  rt.hooks.console_give_back.push_back([&con] { give_back(con); });
-  rt.console_text = [&con](std::string_view text) { console_text(con, text); };
-  rt.refresh = [&con] { refresh_screen(con); };
-  rt.bell = [&con] { ring_bell(con); };
-  con.fs.screen.write_char = [&con](std::uint8_t b) { write_char(con, b); };
-  con.fs.screen.new_line = [&con] { new_line(con); };
-  con.fs.screen.column = [&con] { return output_column(con); };
+void connect_console(Console& con) {
+  con.rt.console = &con;
+  con.fs.screen = &con;
 }
 
 }  // namespace teinvox

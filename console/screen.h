@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "files/files.h"
 #include "runtime/host.h"
+#include "runtime/run_state.h"
 
 namespace teinvox {
 
@@ -57,30 +59,43 @@ std::string model_row_text(const ScreenModel& m, int r);
 // Every row, one per "\n"-ended line, trailing empty rows dropped.
 std::string model_dump(const ScreenModel& m);
 
-struct Console {
+// The console services: the run-time writes its report through them, the
+// SCRN device its bytes.
+struct Console final : RunConsole, ScreenDevice {
   Console(Runtime& rt, FileServices& fs);
+
+  // RunConsole
+  void start() override;
+  void show_text(std::string_view text) override;
+  void line_end() override;
+  void refresh() override;
+  void give_back() override;
+  // ScreenDevice
+  void put_byte(std::uint8_t b) override;
+  void end_line() override;
+  int column() const override;
 
   Runtime& rt;
   FileServices& fs;
   ScreenModel screen;
   // Column of the next byte on a standard output that is not the console.
   int stream_column = 1;
-  // The line editor is running: its echo goes to the screen (or nowhere when
-  // both standard streams are redirected), never to the printer.
-  bool editing = false;
   // Redirected input: the last line ended with CR, so an LF right after it
   // belongs to that line end.
   bool skip_lf = false;
   int printer_column = 0;  // characters on the printer's current line
 };
 
-// The lower operations. Outside editing, output goes to standard output when
-// it is not the console; inside editing it goes to the screen.
+// The lower operations: output goes to standard output when it is not the
+// console, else to the screen, with the printer echo.
 void write_char(Console& con, std::uint8_t b);
 void write_text(Console& con, std::string_view text);
 void new_line(Console& con);
-// The same on the screen model only, whatever standard output is (with the
-// printer echo outside editing).
+// The line editor's echo: on the screen, never to the printer; nowhere when
+// both standard streams are redirected.
+void echo_char(Console& con, std::uint8_t b);
+// Output on the screen model only, whatever standard output is (with the
+// printer echo).
 void write_char_on_screen(Console& con, std::uint8_t b);
 void new_line_on_screen(Console& con);
 void move_cursor(Console& con, int row, int col);  // no checks

@@ -372,9 +372,9 @@ void close_all_channels(FileServices& fs) {
   for (int n = 1; n <= 255; ++n) close_channel(fs, static_cast<std::int16_t>(n));
 }
 
-void register_file_hooks(FileServices& fs) {
-  fs.rt.hooks.statement_abandon.push_back([&fs] { abandon_statement(fs); });
-  fs.rt.hooks.end_of_run.push_back([&fs] { close_all_channels(fs); });
-}
+void FileServices::abandon_statement() { teinvox::abandon_statement(*this); }
+void FileServices::close_all() { close_all_channels(*this); }
+
+void connect_file_services(FileServices& fs) { fs.rt.files = &fs; }
 
 }  // namespace teinvox

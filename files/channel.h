@@ -14,6 +14,7 @@
 
 #include "files/files.h"
 #include "files/host_files.h"
+#include "runtime/run_state.h"
 
 namespace teinvox {
 
@@ -64,8 +65,10 @@ struct Channel {
   const DeviceKind* device = nullptr;
 };
 
-struct FileServices {
+struct FileServices final : RunFiles {
   FileServices(Runtime& rt, HostFiles& host);
+  void abandon_statement() override;
+  void close_all() override;
 
   Runtime& rt;
   HostFiles& host;
@@ -73,8 +76,8 @@ struct FileServices {
   std::array<std::unique_ptr<Channel>, 256> channels;
   Channel* current = nullptr;  // current output channel; null: the screen
   std::map<std::string, DeviceKind, std::less<>> kinds;
-  // Filled in by the console services, for SCRN:.
-  ScreenDevice screen;
+  // Set by the console services, for SCRN:; none: standard output.
+  ScreenDevice* screen = nullptr;
 };
 
 void register_device_kind(FileServices& fs, std::string_view device_name, DeviceKind kind);

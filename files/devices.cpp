@@ -31,27 +31,27 @@ DeviceKind screen_kind() {
   DeviceKind k;
   k.open = [](FileServices&, Channel& ch, std::string_view) { ch.width = kScreenWidth; };
   k.put_byte = [](FileServices& fs, Channel& ch, std::uint8_t b) {
-    if (fs.screen.write_char) {
-      fs.screen.write_char(b);
+    if (fs.screen) {
+      fs.screen->put_byte(b);
     } else {
       write_stdout_byte(fs, b);
       count_column(ch, b);
     }
   };
   k.end_line = [](FileServices& fs, Channel& ch) {
-    if (fs.screen.new_line) {
-      fs.screen.new_line();
+    if (fs.screen) {
+      fs.screen->end_line();
     } else {
       write_stdout_line_end(fs.rt);
       ch.column = 0;
     }
   };
   k.column = [](const FileServices& fs, const Channel& ch) {
-    return fs.screen.column ? fs.screen.column() : ch.column + 1;
+    return fs.screen ? fs.screen->column() : ch.column + 1;
   };
   k.width = [](const FileServices&, const Channel&) { return kScreenWidth; };
   k.end_statement = [](FileServices& fs, Channel&) {
-    if (fs.rt.refresh) fs.rt.refresh();
+    refresh_console(fs.rt);
   };
   return k;
 }
@@ -75,7 +75,7 @@ DeviceKind console_kind() {
   // the statement at the latest. Elsewhere they are handed on here, and a
   // standard output that refused them is a device error, not a lost program.
   k.end_statement = [](FileServices& fs, Channel&) {
-    if (fs.rt.refresh) fs.rt.refresh();
+    refresh_console(fs.rt);
     if (Streams* out = fs.rt.host.streams) {
       out->flush_stdout();
       if (out->write_failed()) raise_error(fs.rt, ErrorCode::kDeviceIo);

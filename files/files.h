@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,12 +13,15 @@ struct Runtime;
 class HostFiles;  // files/host_files.h
 struct FileServices;
 
-// Set by the console services: the screen device's byte output (as
-// write_char), its new line and the cursor column (1..81), for SCRN.
-struct ScreenDevice {
-  std::function<void(std::uint8_t)> write_char;
-  std::function<void()> new_line;
-  std::function<int()> column;
+// The screen as the SCRN device writes it (implemented by the console
+// services): a byte as any output of the console, a new line, and the
+// column of the next byte (1..81).
+class ScreenDevice {
+ public:
+  virtual ~ScreenDevice() = default;
+  virtual void put_byte(std::uint8_t b) = 0;
+  virtual void end_line() = 0;
+  virtual int column() const = 0;
 };
 
 void open_for_output(FileServices& fs, std::string_view name, std::int16_t channel);
@@ -35,9 +37,9 @@ int channel_width(const FileServices& fs);
 void end_print_statement(FileServices& fs);
 void close_channel(FileServices& fs, std::int16_t channel);
 void close_all_channels(FileServices& fs);
-// Registers the run hooks of the file services with the run-time
-// (statement-abandon reset, close_all_channels at the end of the run).
-void register_file_hooks(FileServices& fs);
+// Makes the file services take part in the run: the statement abandoned
+// after an error, close_all_channels at the end of the run.
+void connect_file_services(FileServices& fs);
 // The device kinds of SCRN, CONS, LPT1-3, COM1, COM2 and KYBD.
 void register_device_kinds(FileServices& fs);
 

@@ -86,7 +86,7 @@ void take_events(Runtime& rt) {
     if (b.break_pending || !b.paused) break;
     if (!refreshed) {
       // What the statements wrote so far is shown while the run is held.
-      if (rt.refresh) rt.refresh();
+      refresh_console(rt);
       refreshed = true;
     }
     wait_while_paused(rt);
@@ -181,11 +181,6 @@ void install_break_keys(Runtime& rt) {
 
 void remove_break_keys(Runtime& rt) {
   if (rt.host.keyboard) rt.host.keyboard->set_watcher(nullptr);
-}
-
-void register_break_hooks(Runtime& rt) {
-  rt.hooks.break_startup.push_back([&rt] { install_break_keys(rt); });
-  rt.hooks.console_give_back.push_back([&rt] { remove_break_keys(rt); });
 }
 
 }  // namespace teinvox

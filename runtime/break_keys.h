@@ -56,10 +56,9 @@ bool printer_echo(const Runtime& rt);
 // a break, or the end of the pause while paused.
 void record_break_key(BreakState& state);
 
-// The break start-up hook (installs the watcher on the keyboard) and the
-// console give-back hook (removes it), registered with the run hooks.
+// The watcher on the keyboard: installed at the end of start-up, removed
+// when the console is given back.
 void install_break_keys(Runtime& rt);
 void remove_break_keys(Runtime& rt);
-void register_break_hooks(Runtime& rt);
 
 }  // namespace teinvox

@@ -16,19 +16,9 @@ namespace {
 // services release the failing channel so this ends, but never loop for ever.
 constexpr int kMaxFinishes = 8;
 
-void run_hooks(const std::vector<Hook>& hooks) {
-  // By index: a hook may register another one.
-  for (std::size_t i = 0; i < hooks.size(); ++i)
-    if (hooks[i]) hooks[i]();
-}
+bool stdout_through_console(const Runtime& rt) { return !rt.stdout_redirected && rt.console != nullptr; }
 
-bool stdout_through_console(const Runtime& rt) {
-  return !rt.stdout_redirected && static_cast<bool>(rt.console_text);
-}
-
-void refresh(Runtime& rt) {
-  if (rt.refresh) rt.refresh();
-}
+void refresh(Runtime& rt) { refresh_console(rt); }
 
 std::string hex4(std::uint16_t v) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -58,18 +48,22 @@ std::optional<std::uint16_t> line_before(const ModuleDescriptor& module, std::ui
 
 }  // namespace
 
+void refresh_console(Runtime& rt) {
+  if (rt.console) rt.console->refresh();
+}
+
 void write_stdout_text(Runtime& rt, std::string_view text) {
   if (stdout_through_console(rt))
-    rt.console_text(text);
+    rt.console->show_text(text);
   else if (rt.host.streams)
     rt.host.streams->write_stdout(text);
 }
 
 void write_stdout_line_end(Runtime& rt) {
-  // On the console the line-end hooks move the model's cursor; the stream
-  // gets the bytes only when it is not the console.
+  // On the console its line end moves the model's cursor; the stream gets
+  // the bytes only when it is not the console.
   if (!stdout_through_console(rt) && rt.host.streams) rt.host.streams->write_stdout("\r\n");
-  run_hooks(rt.hooks.line_end);
+  if (rt.console) rt.console->line_end();
 }
 
 void raise_error(Runtime&, ErrorCode code) { throw RaisedError{code}; }
@@ -79,7 +73,7 @@ void end_with_error(Runtime& rt, ErrorCode code) {
   // From here a break no longer counts: the report is not cut short by one.
   rt.phase = RunPhase::kFinishing;
   rt.error_code = code;
-  run_hooks(rt.hooks.statement_abandon);
+  if (rt.files) rt.files->abandon_statement();
   report_error(rt, code, offset);
   finish_run(rt);
 }
@@ -119,11 +113,12 @@ int exit_code_of(const Runtime& rt) {
 
 void finish_run(Runtime& rt) {
   rt.phase = RunPhase::kFinishing;
-  if (++rt.finishes <= kMaxFinishes) run_hooks(rt.hooks.end_of_run);
+  if (++rt.finishes <= kMaxFinishes && rt.files) rt.files->close_all();
   refresh(rt);
   if (!is_refusal(rt.error_code)) {
     if (rt.error_code != ErrorCode::kNone && rt.end_signal == 0) wait_key_before_exit(rt);
-    run_hooks(rt.hooks.console_give_back);
+    if (rt.console) rt.console->give_back();
+    remove_break_keys(rt);
   }
   throw RunEnded{exit_code_of(rt)};
 }
@@ -258,17 +253,14 @@ void start_program(Runtime& rt) {
   bool console_refused = false;
   bool console_failed = false;
   try {
-    run_hooks(rt.hooks.console_startup);
+    if (rt.console) rt.console->start();
   } catch (const RaisedError&) {
     console_refused = true;
   } catch (const std::exception&) {
     console_failed = true;
   }
-  if (console_failed) {
-    // The screen model is not to be trusted: the refusal goes straight out.
-    rt.console_text = nullptr;
-    rt.refresh = nullptr;
-  }
+  // The screen model is not to be trusted: the refusal goes straight out.
+  if (console_failed) rt.console = nullptr;
   if (no87) {
     write_stdout_text(rt, *no87);
     write_stdout_line_end(rt);
@@ -276,7 +268,7 @@ void start_program(Runtime& rt) {
   }
   if (console_failed || console_refused) refuse(rt, ErrorCode::kInitialisation);
 
-  run_hooks(rt.hooks.break_startup);
+  install_break_keys(rt);
   rt.phase = RunPhase::kRunning;
 }
 

@@ -1,8 +1,8 @@
-// The run state, the run hooks, and the one failure path and way out of a run.
+// The run state, the services that take part in a run, and the one failure
+// path and way out of a run.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -25,15 +25,34 @@ struct RunEnded {
   int exit_code;
 };
 
-using Hook = std::function<void()>;
+// The console services as the run-time uses them (implemented in
+// console/): the screen model that the report, the break text and the
+// key-wait prompt go through when standard output is the console, so that
+// model and terminal agree.
+class RunConsole {
+ public:
+  virtual ~RunConsole() = default;
+  // Start-up: takes the screen. A refusal raises; the run then ends with
+  // kInitialisation, shown through the console.
+  virtual void start() = 0;
+  // Text for standard output, written on the screen model.
+  virtual void show_text(std::string_view text) = 0;
+  // After each CR LF for standard output, redirected or not.
+  virtual void line_end() = 0;
+  // Sends what changed on the screen model to the display (one write).
+  virtual void refresh() = 0;
+  // The end of the run: the console put back as found.
+  virtual void give_back() = 0;
+};
 
-struct RunHooks {
-  std::vector<Hook> console_startup;     // start-up step 4.3; failure: kInitialisation
-  std::vector<Hook> break_startup;       // start-up step 4.7
-  std::vector<Hook> statement_abandon;   // raise_error: abandon the statement
-  std::vector<Hook> line_end;            // after each CR LF written to stdout
-  std::vector<Hook> end_of_run;          // first thing of finish_run
-  std::vector<Hook> console_give_back;   // finish_run, after the key wait
+// The file services as the run-time uses them (implemented in files/).
+class RunFiles {
+ public:
+  virtual ~RunFiles() = default;
+  // A raised error abandons the statement: the screen is the output again.
+  virtual void abandon_statement() = 0;
+  // The end of the run: every open channel closed with its bytes (may raise).
+  virtual void close_all() = 0;
 };
 
 // The program module: its name and line table of (place, line) pairs.
@@ -51,7 +70,10 @@ enum class RunPhase : std::uint8_t { kStarting, kRunning, kFinishing };
 
 struct Runtime {
   Host host;
-  RunHooks hooks;
+  // The services that take part in the run; none: text goes straight to
+  // standard output, nothing is closed.
+  RunConsole* console = nullptr;
+  RunFiles* files = nullptr;
   ModuleDescriptor module;
   BreakState brk;
 
@@ -64,20 +86,11 @@ struct Runtime {
   // offset is just after its call, a fixed distance behind this place.
   std::uint16_t place = 0;
 
-  // Set by the console services: writes text through the screen model when
-  // standard output is the console, so that model and terminal agree.
-  std::function<void(std::string_view)> console_text;
-  // Set by the console services: sends what changed on the screen model to
-  // the display (one write).
-  std::function<void()> refresh;
-  // Set by the console services: the console bell.
-  std::function<void()> bell;
-
   // The signal's number (SIGTERM, SIGHUP, ...) once the run is being ended
   // by one (exit code 128 + it, no key wait), else 0.
   int end_signal = 0;
   // Finishes begun so far: a failure while the files are closed starts the
-  // finish again; past a few the end-of-run hooks are skipped.
+  // finish again; past a few the files are no longer closed.
   int finishes = 0;
 };
 
@@ -89,7 +102,7 @@ inline constexpr std::uint16_t kCallSize = 5;
 void start_program(Runtime& rt);
 // Abandons the statement: throws RaisedError.
 [[noreturn]] void raise_error(Runtime& rt, ErrorCode code);
-// What follows a raised error: the statement-abandon hooks, the report, the
+// What follows a raised error: the statement abandoned, the report, the
 // finish.
 [[noreturn]] void end_with_error(Runtime& rt, ErrorCode code);
 [[noreturn]] void end_program(Runtime& rt);
@@ -135,7 +148,9 @@ ErrorCode device_failure_error(DeviceFailure failure, bool on_disk);
 // Writing to standard output the way the report does: through the screen
 // model when it is the console, else the bytes unchanged.
 void write_stdout_text(Runtime& rt, std::string_view text);
-void write_stdout_line_end(Runtime& rt);  // CR LF, then the line-end hooks
+void write_stdout_line_end(Runtime& rt);  // CR LF, then the console's line end
+// The console's refresh, when there is a console.
+void refresh_console(Runtime& rt);
 
 // The exit code after the break, as a shell gives a process ended by SIGINT.
 inline constexpr int kBreakExitCode = 130;

@@ -56,9 +56,8 @@ struct Rig {
     printer = &fake_printer;
     rt.host.printer = printer;
     register_device_kinds(fs);
-    register_file_hooks(fs);
-    register_console_hooks(con);
-    register_break_hooks(rt);
+    connect_file_services(fs);
+    connect_console(con);
     if (o.start) start_program(rt);
   }
 

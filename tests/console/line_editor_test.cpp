@@ -93,7 +93,6 @@ TEST(LineEditor, Keys) {
     EXPECT_EQ(rig.row(1), trimmed("> " + c.line)) << c.what;
     EXPECT_EQ(rig.at(), (ScreenPos{1, c.col})) << c.what;
     EXPECT_FALSE(rig.con.screen.image.cursor_visible) << c.what;
-    EXPECT_FALSE(rig.con.editing) << c.what;
   }
 }
 

@@ -77,13 +77,13 @@ TEST_F(FilesTest, ConsWritesStandardOutputWithoutFF) {
   EXPECT_EQ(channel_width(fs), 255);
   for (unsigned char b : std::string("a\xFF" "b")) channel_put_byte(fs, b);
   EXPECT_EQ(host.streams.out, "ab") << "each byte goes out at once";
-  int refreshes = 0;
-  rt.refresh = [&] { ++refreshes; };
+  FakeRunConsole console;
+  rt.console = &console;
   EXPECT_EQ(channel_column(fs), 3);
   channel_end_line(fs);
   EXPECT_EQ(channel_column(fs), 1);
   end_print_statement(fs);
-  EXPECT_EQ(refreshes, 1) << "what reached the screen model is shown at the statement end";
+  EXPECT_EQ(console.refreshes, 1) << "what reached the screen model is shown at the statement end";
   print_line("10 screen 13");
   close_channel(fs, 1);
   EXPECT_EQ(host.streams.out, "ab\r\n10 screen 13\r\n") << hex(host.streams.out);
@@ -97,19 +97,28 @@ TEST_F(FilesTest, ConsOnAStandardOutputThatRefusesIsADeviceError) {
   EXPECT_EQ(error_of([&] { print_line("screen 13"); }), 57);
 }
 
-TEST_F(FilesTest, ScrnGoesToTheScreen) {
+// The screen as SCRN writes it: its bytes, "<NL>" for each new line.
+struct FakeScreen : ScreenDevice {
   std::string shown;
-  int column = 1, refreshes = 0;
-  fs.screen.write_char = [&](std::uint8_t b) {
+  int at = 1;
+  void put_byte(std::uint8_t b) override {
     shown += static_cast<char>(b);
-    ++column;
-  };
-  fs.screen.new_line = [&] {
+    ++at;
+  }
+  void end_line() override {
     shown += "<NL>";
-    column = 1;
-  };
-  fs.screen.column = [&] { return column; };
-  rt.refresh = [&] { ++refreshes; };
+    at = 1;
+  }
+  int column() const override { return at; }
+};
+
+TEST_F(FilesTest, ScrnGoesToTheScreen) {
+  FakeScreen screen;
+  FakeRunConsole console;
+  fs.screen = &screen;
+  rt.console = &console;
+  std::string& shown = screen.shown;
+  int& refreshes = console.refreshes;
 
   open_for_output(fs, "scrn:.bas", 1);
   select_channel(fs, 1);

@@ -11,6 +11,7 @@
 #include "runtime/run_state.h"
 #include "support/fake_files.h"
 #include "support/fake_host.h"
+#include "support/fake_run.h"
 
 namespace teinvox::testing {
 
@@ -54,7 +55,7 @@ class FilesTest : public ::testing::Test {
   FilesTest() {
     detach(host, rt);
     register_device_kinds(fs);
-    register_file_hooks(fs);
+    connect_file_services(fs);
   }
 
   template <class F>

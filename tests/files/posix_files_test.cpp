@@ -35,7 +35,7 @@ class HostFilesTest : public ::testing::Test {
     ASSERT_EQ(::chdir(dir_.c_str()), 0);
     detach(host, rt);
     register_device_kinds(fs);
-    register_file_hooks(fs);
+    connect_file_services(fs);
   }
   void TearDown() override {
     stdfs::current_path(old_cwd_);

@@ -14,7 +14,6 @@ using S = Key::Special;
 struct BreakKeys : RunFixture {
   BreakKeys() {
     attach_console();
-    register_break_hooks(rt);
     start_program(rt);
   }
   // Lets the next scripted batch reach the watcher, as if typed now.
@@ -113,7 +112,6 @@ TEST_F(RunFixture, KeysNotYetReadAreTakenAtTheFlaggedStatement) {
   UnreadKeyboard kb;
   rt.host.keyboard = &kb;
   attach_console();
-  register_break_hooks(rt);
   start_program(rt);
   kb.feed({special_key(S::kCtrlBreak)});
   kb.feed_text("x");
@@ -198,8 +196,6 @@ TEST_F(BreakKeys, BreakWhilePausedOnlyEndsThePause) {
 }
 
 TEST_F(BreakKeys, TerminatingSignalWhilePausedEndsTheRun) {
-  bool closed = false;
-  rt.hooks.end_of_run.push_back([&] { closed = true; });
   fh.keyboard.feed({special_key(S::kCtrlNumLock)});
   deliver();
   fh.keyboard.feed_action([this] {
@@ -207,7 +203,7 @@ TEST_F(BreakKeys, TerminatingSignalWhilePausedEndsTheRun) {
     rt.brk.event_waiting = true;
   });
   EXPECT_EQ(exit_of(rt, [&] { begin_statement(rt, 0x70); }), 128 + SIGTERM);
-  EXPECT_TRUE(closed);
+  EXPECT_EQ(files.closes, 1);
 }
 
 TEST_F(BreakKeys, BreakAfterAPauseInTheSameEventsBreaks) {

@@ -1,4 +1,5 @@
-// The finish of a run: hooks, key wait, exit codes, start-up and its refusals.
+// The finish of a run: the services' part, key wait, exit codes, start-up
+// and its refusals.
 #include <csignal>
 #include <stdexcept>
 
@@ -11,44 +12,32 @@ const std::string kReport76 =
     "Chemin d'acc\x8A" "s introuvable dans ligne 1 de module TEINVOX  \x85 l'adresse 0F3A:0019";
 const std::string kKeyWait = "Appuyez sur une touche pour retourner au syst\x8A" "me";
 
-struct HookOrder : RunFixture {
+struct CallOrder : RunFixture {
   std::vector<std::string> log;
-  HookOrder() {
+  CallOrder() {
     rt.module.lines = {{0x0010, 1}};
     rt.place = 0x0014;
-    rt.console_text = [this](std::string_view t) {
-      if (log.empty() || log.back().rfind("T:", 0) != 0) log.push_back("T:");
-      log.back().append(t);
-    };
-    rt.refresh = [] {};
-    auto add = [this](std::vector<Hook>& list, std::string name) {
-      list.push_back([this, name] { log.push_back(name); });
-    };
-    add(rt.hooks.line_end, "L");
-    add(rt.hooks.statement_abandon, "abandon1");
-    add(rt.hooks.statement_abandon, "abandon2");
-    add(rt.hooks.end_of_run, "end1");
-    add(rt.hooks.end_of_run, "end2");
-    add(rt.hooks.console_give_back, "give1");
-    add(rt.hooks.console_give_back, "give2");
+    console.log = &log;
+    files.log = &log;
+    attach_console();
     fh.keyboard.feed_action([this] { log.push_back("key"); });
     fh.keyboard.feed_text("x");
   }
 };
 
-TEST_F(HookOrder, RaiseErrorRunsEveryHookInOrderOfRegistration) {
+TEST_F(CallOrder, RaiseErrorAbandonsReportsClosesWaitsAndGivesBack) {
   EXPECT_EQ(exit_of(rt, [&] { raise_error(rt, ErrorCode::kPathNotFound); }), 76);
-  std::vector<std::string> want = {"abandon1", "abandon2", "L", "T:" + kReport76, "L", "end1", "end2",
-                                   "L", "T:" + kKeyWait, "key", "L", "give1", "give2"};
+  std::vector<std::string> want = {"abandon", "L", "T:" + kReport76, "L", "close",
+                                   "L", "T:" + kKeyWait, "key", "L", "give"};
   EXPECT_EQ(log, want);
   EXPECT_EQ(fh.streams.out, "");
   EXPECT_GE(fh.process.slept_ms, 1);
   EXPECT_LE(fh.process.slept_ms, 100);
 }
 
-TEST_F(HookOrder, EndProgramClosesAndGivesBackWithoutWaitOrText) {
+TEST_F(CallOrder, EndProgramClosesAndGivesBackWithoutWaitOrText) {
   EXPECT_EQ(exit_of(rt, [&] { end_program(rt); }), 0);
-  std::vector<std::string> want = {"end1", "end2", "give1", "give2"};
+  std::vector<std::string> want = {"close", "give"};
   EXPECT_EQ(log, want);
   EXPECT_EQ(fh.keyboard.batches_left(), 2u);
 }
@@ -115,28 +104,23 @@ TEST_F(RunFixture, BreakWritesRuptureAtTheCursorThenTheKeyWait) {
 
 TEST_F(RunFixture, FailureWhileClosingIsReportedBelowAndTheKeyWaitComesOnce) {
   attach_console();
-  int closes = 0;
-  rt.hooks.end_of_run.push_back([&] {
-    if (++closes == 1) raise_error(rt, ErrorCode::kDiskFull);  // the last buffer hits a full disk
-  });
+  files.on_close_all = [&] {
+    if (files.closes == 1) raise_error(rt, ErrorCode::kDiskFull);  // the last buffer hits a full disk
+  };
   rt.module.lines = {{0x0010, 1}};
   rt.place = 0x0014;
   fh.keyboard.feed_text("x");
   EXPECT_EQ(exit_of(rt, [&] { raise_error(rt, ErrorCode::kPathNotFound); }), 61);
-  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(files.closes, 2);
   EXPECT_EQ(screen, "\n" + kReport76 + "\n\nDisque satur\x82 dans ligne 1 de module TEINVOX  \x85 l'adresse 0F3A:0019\n\n" +
                         kKeyWait + "\n");
 }
 
-TEST_F(RunFixture, EndOfRunHooksThatAlwaysFailStillEnd) {
+TEST_F(RunFixture, AClosingThatAlwaysFailsStillEnds) {
   redirect_stdout();
-  int closes = 0;
-  rt.hooks.end_of_run.push_back([&] {
-    ++closes;
-    raise_error(rt, ErrorCode::kDiskFull);
-  });
+  files.on_close_all = [&] { raise_error(rt, ErrorCode::kDiskFull); };
   EXPECT_EQ(exit_of(rt, [&] { end_program(rt); }), 61);
-  EXPECT_LT(closes, 20);
+  EXPECT_LT(files.closes, 20);
 }
 
 TEST_F(RunFixture, ExitCodes) {
@@ -178,16 +162,13 @@ TEST_F(RunFixture, LowestLayerFaultBytes) {
 
 TEST_F(RunFixture, SigtermEndsLikeTheBreakWithoutKeyWait) {
   attach_console();
-  bool closed = false, given_back = false;
-  rt.hooks.end_of_run.push_back([&] { closed = true; });
-  rt.hooks.console_give_back.push_back([&] { given_back = true; });
   start_program(rt);
   fh.keyboard.feed_text("x");  // must stay unread: no key wait
   rt.brk.terminate_signal = SIGTERM;
   rt.brk.event_waiting = true;
   EXPECT_EQ(exit_of(rt, [&] { begin_statement(rt, 0x40); }), 128 + SIGTERM);
-  EXPECT_TRUE(closed);
-  EXPECT_TRUE(given_back);
+  EXPECT_EQ(files.closes, 1);
+  EXPECT_TRUE(console.given_back);
   EXPECT_EQ(fh.keyboard.batches_left(), 1u);
   // The row is ended: the shell's prompt comes on a row of its own.
   EXPECT_EQ(screen, "*Rupture*\n");
@@ -207,13 +188,11 @@ TEST_F(RunFixture, SigtermDuringTheKeyWaitEndsItsRow) {
 
 TEST_F(RunFixture, SighupWritesNothingToTheGoneTerminal) {
   attach_console();
-  bool closed = false;
-  rt.hooks.end_of_run.push_back([&] { closed = true; });
   start_program(rt);
   rt.brk.terminate_signal = SIGHUP;
   rt.brk.event_waiting = true;
   EXPECT_EQ(exit_of(rt, [&] { poll_break(rt); }), 128 + SIGHUP);
-  EXPECT_TRUE(closed);
+  EXPECT_EQ(files.closes, 1);
   EXPECT_EQ(screen, "");
   EXPECT_EQ(fh.streams.out, "");
   EXPECT_EQ(fh.display.gone, 1);
@@ -233,39 +212,42 @@ TEST_F(RunFixture, BreakDuringTheReportDoesNotCutIt) {
   // A signal interrupting a write of the report lets the poll run: the
   // break it finds must not turn the error into a break.
   redirect_stdout();
+  attach_console();  // its line end runs after the CR LF has gone to the stream
   bool polled = false;
-  rt.hooks.line_end.push_back([&] {
+  console.on_line_end = [&] {
     rt.brk.break_signals = 1;
     rt.brk.event_waiting = true;
     poll_break(rt);
     polled = true;
-  });
+  };
   EXPECT_EQ(exit_of(rt, [&] { raise_error(rt, ErrorCode::kDiskFull); }), 61);
   EXPECT_TRUE(polled);
   EXPECT_EQ(fh.streams.out.find("*Rupture*"), std::string::npos) << fh.streams.out;
 }
 
 TEST_F(RunFixture, RaisedErrorCaughtBeforeTheBoundaryNeitherReportsNorFinishes) {
-  bool abandoned = false;
-  rt.hooks.statement_abandon.push_back([&] { abandoned = true; });
   try {
     raise_error(rt, ErrorCode::kOverflow);
     ADD_FAILURE() << "raise_error returned";
   } catch (const RaisedError& f) {
     EXPECT_EQ(f.code, ErrorCode::kOverflow);
   }
-  EXPECT_FALSE(abandoned);
+  EXPECT_EQ(files.abandoned, 0);
   EXPECT_EQ(rt.error_code, ErrorCode::kNone);
   EXPECT_EQ(fh.streams.out, "");
 }
 
-TEST_F(RunFixture, StartProgramRunsItsHooksAndFindsTheConsoleFlags) {
+TEST_F(RunFixture, StartProgramStartsTheConsoleAndTheBreakKeysAndFindsTheConsoleFlags) {
   std::vector<std::string> log;
-  rt.hooks.console_startup.push_back([&] { log.push_back("console:" + std::to_string(rt.stdout_redirected)); });
-  rt.hooks.break_startup.push_back([&] { log.push_back("break"); });
+  attach_console();
+  console.on_start = [&] {
+    log.push_back("console:" + std::to_string(rt.stdout_redirected));
+    EXPECT_EQ(fh.keyboard.watcher(), nullptr) << "the break keys come after the console";
+  };
   fh.streams.out_console = false;
   start_program(rt);
-  EXPECT_EQ(log, (std::vector<std::string>{"console:1", "break"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"console:1"}));
+  EXPECT_NE(fh.keyboard.watcher(), nullptr) << "the break keys are installed";
   EXPECT_TRUE(rt.stdout_redirected);
   EXPECT_FALSE(rt.stdin_redirected);
   EXPECT_EQ(rt.phase, RunPhase::kRunning);
@@ -287,26 +269,21 @@ TEST_F(RunFixture, ConsoleStartupFailureIsRefusal9801) {
     FakeHost host;
     Runtime run;
     run.host = host.host();
-    bool closed = false, given_back = false, break_set = false;
-    std::string shown;
-    run.hooks.console_startup.push_back([&run, &c, &shown] {
-      run.console_text = [&c, &shown](std::string_view text) {
-        if (!c.through_console) ADD_FAILURE() << "written through a failed console";
-        shown.append(text);
-      };
-      run.hooks.line_end.push_back([&shown] { shown.append("\r\n"); });
-      c.hook(run);
-    });
-    run.hooks.end_of_run.push_back([&] { closed = true; });
-    run.hooks.console_give_back.push_back([&] { given_back = true; });
-    run.hooks.break_startup.push_back([&] { break_set = true; });
+    FakeRunConsole con;
+    FakeRunFiles fs;
+    run.console = &con;
+    run.files = &fs;
+    con.on_start = [&run, &c] { c.hook(run); };
     host.keyboard.feed_text("x");
     EXPECT_EQ(exit_of(run, [&] { start_program(run); }), 255) << c.what;
     const std::string refusal = "\r\nErreur durant l'initialisation de l'ex\x82" "cution\r\n";
-    EXPECT_EQ(c.through_console ? shown : host.streams.out, refusal) << c.what;
-    EXPECT_TRUE(closed) << c.what;
-    EXPECT_FALSE(given_back) << c.what;
-    EXPECT_FALSE(break_set) << c.what;
+    const std::string refusal_on_screen = "\nErreur durant l'initialisation de l'ex\x82" "cution\n";
+    EXPECT_EQ(c.through_console ? con.screen : host.streams.out, c.through_console ? refusal_on_screen : refusal)
+        << c.what;
+    if (!c.through_console) EXPECT_EQ(con.screen, "") << c.what << ": written through a failed console";
+    EXPECT_EQ(fs.closes, 1) << c.what;
+    EXPECT_FALSE(con.given_back) << c.what;
+    EXPECT_EQ(host.keyboard.watcher(), nullptr) << c.what << ": break keys installed";
     EXPECT_EQ(host.keyboard.batches_left(), 1u) << c.what << ": no key wait";
   }
 }
@@ -329,7 +306,7 @@ TEST_F(RunFixture, No87TextAfterLeadingBlanks) {
   start_program(rt);
   EXPECT_EQ(fh.streams.out, "");
   fh.process.env["NO87"] = " x";
-  rt.hooks.console_startup.push_back([this] { attach_console(); });
+  attach_console();
   start_program(rt);
   EXPECT_EQ(screen, "x\n");
   EXPECT_EQ(fh.streams.out, "");

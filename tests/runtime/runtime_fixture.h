@@ -1,5 +1,5 @@
-// A run on the fake host, with a stand-in for the console services that
-// logs what reaches the screen model.
+// A run on the fake host, with stand-ins for the console and file services
+// that log what the run-time asks of them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,25 +9,25 @@
 
 #include "runtime/run_state.h"
 #include "support/fake_host.h"
+#include "support/fake_run.h"
 
 namespace teinvox::testing {
 
 struct RunFixture : ::testing::Test {
   FakeHost fh;
   Runtime rt;
-  // Texts the console services received, and "\n" for each line end.
-  std::string screen;
-  int refreshes = 0;
+  FakeRunConsole console;
+  FakeRunFiles files;
+  // What the console services received (see FakeRunConsole::screen).
+  std::string& screen = console.screen;
+  int& refreshes = console.refreshes;
 
-  RunFixture() { rt.host = fh.host(); }
-
-  // The console services' part: text through the model, line ends moving
-  // its cursor, refresh.
-  void attach_console() {
-    rt.console_text = [this](std::string_view t) { screen.append(t); };
-    rt.hooks.line_end.push_back([this] { screen += "\n"; });
-    rt.refresh = [this] { ++refreshes; };
+  RunFixture() {
+    rt.host = fh.host();
+    rt.files = &files;
   }
+
+  void attach_console() { rt.console = &console; }
   void redirect_stdout() {
     fh.streams.out_console = false;
     rt.stdout_redirected = true;

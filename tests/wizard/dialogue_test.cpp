@@ -144,9 +144,8 @@ struct Wizard {
     fh.streams.in = o.input;
     describe_wizard_module(rt);
     register_device_kinds(fs);
-    register_console_hooks(con);
-    register_file_hooks(fs);
-    register_break_hooks(rt);
+    connect_console(con);
+    connect_file_services(fs);
     start_program(rt);
   }
 
