@@ -52,6 +52,9 @@ class Display {
   virtual void give_back() = 0;
   // The terminal has gone (hang-up): nothing more may be written to it.
   virtual void terminal_gone() {}
+  // Writes code page 850 bytes at the terminal's cursor as they come, outside
+  // any image: a refusal at start-up, shown without taking the screen.
+  virtual void write_text(std::string_view cp850_bytes) { (void)cp850_bytes; }
 };
 
 // Keys as the PC keyboard gives them: a character code (0 for keys that give

@@ -247,26 +247,31 @@ void start_program(Runtime& rt) {
   rt.stdout_redirected = !rt.host.streams->stdout_is_console();
 
   // A console start-up hook that refuses (raise_error, e.g. a terminal too
-  // small) leaves its screen model sound, so the refusal is shown through it;
-  // any other failure leaves the model untrusted. Either is the refusal
-  // kInitialisation, whatever the hook raised.
+  // small) or fails: the screen is not taken, and the refusal goes out as
+  // plain text where the terminal's cursor stands, whole and without
+  // clearing what the terminal shows. Either is the refusal kInitialisation,
+  // whatever the hook raised.
   bool console_refused = false;
-  bool console_failed = false;
   try {
     if (rt.console) rt.console->start();
   } catch (const RaisedError&) {
     console_refused = true;
   } catch (const std::exception&) {
-    console_failed = true;
+    console_refused = true;
   }
-  // The screen model is not to be trusted: the refusal goes straight out.
-  if (console_failed) rt.console = nullptr;
+  if (console_refused) {
+    // The console does not run: on the terminal the text goes out as it
+    // comes, outside any screen image; redirected it goes to the stream.
+    Display* d = rt.host.display;
+    rt.refused_console.display = d;
+    rt.console = !rt.stdout_redirected && d && d->present() ? &rt.refused_console : nullptr;
+  }
   if (no87) {
     write_stdout_text(rt, *no87);
     write_stdout_line_end(rt);
     refresh(rt);
   }
-  if (console_failed || console_refused) refuse(rt, ErrorCode::kInitialisation);
+  if (console_refused) refuse(rt, ErrorCode::kInitialisation);
 
   install_break_keys(rt);
   rt.phase = RunPhase::kRunning;

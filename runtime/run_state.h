@@ -55,6 +55,19 @@ class RunFiles {
   virtual void close_all() = 0;
 };
 
+// Stands in for a console refused at start-up: text for standard output
+// goes to the terminal as it comes, outside any screen image, so that the
+// refusal is shown whole and what the terminal showed stays.
+class PlainConsole : public RunConsole {
+ public:
+  Display* display = nullptr;
+  void start() override {}
+  void show_text(std::string_view text) override { display->write_text(text); }
+  void line_end() override { display->write_text("\r\n"); }
+  void refresh() override {}
+  void give_back() override {}
+};
+
 // The program module: its name and line table of (place, line) pairs.
 struct LinePair {
   std::uint16_t place;
@@ -74,6 +87,8 @@ struct Runtime {
   // standard output, nothing is closed.
   RunConsole* console = nullptr;
   RunFiles* files = nullptr;
+  // The console once the real one is refused at start-up.
+  PlainConsole refused_console;
   ModuleDescriptor module;
   BreakState brk;
 

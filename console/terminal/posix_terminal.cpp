@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "runtime/cp850.h"
 #include "runtime/posix_host.h"
 
 namespace teinvox {
@@ -252,6 +253,19 @@ void PosixTerminal::refresh(const ScreenImage& image) {
   out_.clear();
   renderer_.render(image, rows, cols, out_);
   send_bells();
+  write_out();
+}
+
+void PosixTerminal::write_text(std::string_view cp850_bytes) {
+  if (!can_write()) return;
+  out_.clear();
+  for (unsigned char b : cp850_bytes) {
+    // Line ends and the bell act as themselves; every other byte is its glyph.
+    if (b == '\r' || b == '\n' || b == '\a')
+      out_ += static_cast<char>(b);
+    else
+      out_ += cp850::cell_utf8(b);
+  }
   write_out();
 }
 

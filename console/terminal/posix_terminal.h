@@ -43,6 +43,7 @@ class PosixTerminal : public Display, public Keyboard {
   // A hang-up signal: the terminal is taken as gone only when it has hung up
   // (kill -HUP with the terminal still there leaves it to be given back).
   void terminal_gone() override;
+  void write_text(std::string_view cp850_bytes) override;
 
   void set_watcher(KeyWatcher* watcher) override { watcher_ = watcher; }
   bool key_waiting() override;

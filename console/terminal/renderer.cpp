@@ -231,9 +231,30 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
   }
 }
 
+// A row that shows something: a character that is not a blank, or a cell
+// whose background is not black.
+bool Renderer::row_written(int row) const {
+  for (const Cell& cell : shown_[row - 1])
+    if ((cell.ch != ' ' && cell.ch != 0 && cell.ch != 0xFF) || (cell.attr & 0x70) != 0) return true;
+  return false;
+}
+
 void Renderer::give_back(std::string& out) {
-  if (have_image_ && known_) move_to(image_row_, image_col_, out);
-  out += "\x1b[0m\x1b[?25h\x1b[0 q";
+  bool reset = true;  // colours still to be reset
+  if (have_image_ && known_) {
+    // The rows below the last one written take the terminal's own default
+    // colours (a light theme shows no black box); the text written stays.
+    int last = std::min(rows_, kScreenRows);
+    while (last > 0 && !row_written(last)) --last;
+    if (last < rows_) {
+      move_to(last + 1, 1, out);
+      out += "\x1b[0m\x1b[J";
+      reset = false;
+    }
+    move_to(image_row_, image_col_, out);
+  }
+  if (reset) out += "\x1b[0m";
+  out += "\x1b[?25h\x1b[0 q";
   attr_known_ = false;
   visible_ = 1;
   style_ = -1;

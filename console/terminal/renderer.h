@@ -33,8 +33,9 @@ class Renderer {
   // it shows to the image. Only rows and columns the terminal has are drawn.
   void render(const ScreenImage& image, int rows, int cols, std::string& out);
 
-  // Appends the bytes that hand the terminal back: the cursor where the
-  // image's cursor is, colours reset, cursor shown in its default shape.
+  // Appends the bytes that hand the terminal back: the rows below the last
+  // one written cleared in the terminal's default colours, the cursor where
+  // the image's cursor is, colours reset, cursor shown in its default shape.
   void give_back(std::string& out);
 
  private:
@@ -45,6 +46,7 @@ class Renderer {
   void move_to(int row, int col, std::string& out);
   std::string horizontal(int row, int from, int to) const;
   void set_attr(std::uint8_t attr, std::string& out);
+  bool row_written(int row) const;
 
   bool known_ = false;  // shown_ holds what the terminal shows
   int rows_ = 0, cols_ = 0;

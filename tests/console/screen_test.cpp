@@ -277,12 +277,12 @@ TEST(ConsoleHooks, SmallTerminalIsRefused) {
     rig.fh.display.rows = c.rows;
     rig.fh.display.cols = c.cols;
     if (c.refused) {
-      // Shown through the screen model, where the cursor stood, readable.
+      // Shown whole as plain text where the terminal's cursor stands: no
+      // image is drawn (it would clear the terminal and cut the text).
       EXPECT_EQ(exit_of(rig.rt, [&] { start_program(rig.rt); }), 255) << c.rows << "x" << c.cols;
       EXPECT_EQ(rig.out(), "") << hex(rig.out());
-      EXPECT_EQ(rig.fh.display.dump(), "\nErreur durant l'initialisation de l'ex\x82" "cution\n");
-      EXPECT_EQ(rig.fh.display.shown.cursor_row, 3);
-      EXPECT_EQ(rig.fh.display.shown.cursor_col, 1);
+      EXPECT_EQ(rig.fh.display.text, "\r\nErreur durant l'initialisation de l'ex\x82" "cution\r\n");
+      EXPECT_EQ(rig.fh.display.refreshes, 0);
     } else {
       start_program(rig.rt);
       EXPECT_EQ(rig.out(), "");

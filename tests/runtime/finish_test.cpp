@@ -255,18 +255,21 @@ TEST_F(RunFixture, StartProgramStartsTheConsoleAndTheBreakKeysAndFindsTheConsole
 }
 
 TEST_F(RunFixture, ConsoleStartupFailureIsRefusal9801) {
-  // A hook that refuses (raise_error) keeps its console sound, so the
-  // refusal is shown through it; one that fails otherwise does not.
+  // A hook that refuses (raise_error) or fails otherwise: the console is not
+  // used for the refusal, which goes out as plain text, on the terminal when
+  // standard output is the console, else on the stream.
   struct Case {
     const char* what;
     std::function<void(Runtime&)> hook;
-    bool through_console;
+    bool out_console;
   } cases[] = {
-      {"exception", [](Runtime&) { throw std::runtime_error("terminal too small"); }, false},
+      {"exception", [](Runtime&) { throw std::runtime_error("terminal too small"); }, true},
       {"raised error", [](Runtime& r) { raise_error(r, ErrorCode::kOutOfMemory); }, true},
+      {"raised error, redirected", [](Runtime& r) { raise_error(r, ErrorCode::kOutOfMemory); }, false},
   };
   for (const Case& c : cases) {
     FakeHost host;
+    host.streams.out_console = c.out_console;
     Runtime run;
     run.host = host.host();
     FakeRunConsole con;
@@ -277,10 +280,11 @@ TEST_F(RunFixture, ConsoleStartupFailureIsRefusal9801) {
     host.keyboard.feed_text("x");
     EXPECT_EQ(exit_of(run, [&] { start_program(run); }), 255) << c.what;
     const std::string refusal = "\r\nErreur durant l'initialisation de l'ex\x82" "cution\r\n";
-    const std::string refusal_on_screen = "\nErreur durant l'initialisation de l'ex\x82" "cution\n";
-    EXPECT_EQ(c.through_console ? con.screen : host.streams.out, c.through_console ? refusal_on_screen : refusal)
-        << c.what;
-    if (!c.through_console) EXPECT_EQ(con.screen, "") << c.what << ": written through a failed console";
+    EXPECT_EQ(c.out_console ? host.display.text : host.streams.out, refusal) << c.what;
+    EXPECT_EQ(c.out_console ? host.streams.out : host.display.text, "") << c.what;
+    EXPECT_EQ(con.screen, "") << c.what << ": written through a refused console";
+    EXPECT_EQ(con.refreshes, 0) << c.what;
+    EXPECT_EQ(host.display.refreshes, 0) << c.what;
     EXPECT_EQ(fs.closes, 1) << c.what;
     EXPECT_FALSE(con.given_back) << c.what;
     EXPECT_EQ(host.keyboard.watcher(), nullptr) << c.what << ": break keys installed";

@@ -36,6 +36,7 @@ class FakeDisplay : public Display {
   int bells = 0;
   int give_backs = 0;
   int gone = 0;  // terminal_gone calls
+  std::string text;  // bytes of write_text, outside any image
 
   bool present() const override { return is_present; }
   std::pair<int, int> size() const override;
@@ -43,6 +44,7 @@ class FakeDisplay : public Display {
   void bell() override { ++bells; }
   void give_back() override { ++give_backs; }
   void terminal_gone() override { ++gone; }
+  void write_text(std::string_view bytes) override { text.append(bytes); }
 
   // Row r (1..25) of the shown image as its bytes, trailing blanks removed.
   std::string row_text(int r) const;

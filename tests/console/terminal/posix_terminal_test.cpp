@@ -159,8 +159,8 @@ TEST_F(PosixTerminalTest, RefreshIsOneWriteOfTheRenderersBytes) {
   EXPECT_EQ(t.write_calls(), 2u);
   EXPECT_EQ(hex(pty_.shown()), hex("\x1b[Cx\a"));  // past the é, then the bell
 
-  t.give_back();
-  EXPECT_EQ(hex(pty_.shown()), hex("\x1b[0m\x1b[?25h\x1b[0 q"));
+  t.give_back();  // the rows below row 1 cleared, the cursor back after the x
+  EXPECT_EQ(hex(pty_.shown()), hex("\n\r\x1b[0m\x1b[J\x1b[1;3H\x1b[?25h\x1b[0 q"));
   img.cells[5][5] = Cell{'y', 7};
   t.refresh(img);  // given back: nothing more is written
   t.bell();
@@ -338,7 +338,8 @@ TEST_F(PosixTerminalTest, HangUpSignalWithTheTerminalStillThereGivesItBack) {
   EXPECT_EQ(drawn.back(), 'b') << hex(drawn);
   t.give_back();
   std::string back = pty_.shown();
-  EXPECT_NE(back.find("\x1b[0m\x1b[?25h"), std::string::npos) << hex(back);
+  EXPECT_NE(back.find("\x1b[0m"), std::string::npos) << hex(back);
+  EXPECT_NE(back.find("\x1b[?25h"), std::string::npos) << hex(back);
 
   // Hung up for real: nothing more is written.
   PosixTerminal gone(pty_.slave());

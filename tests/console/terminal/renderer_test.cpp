@@ -244,7 +244,42 @@ TEST_F(RendererTest, GiveBackLeavesTheCursorAtTheModelsPlace) {
   EXPECT_BYTES(render(), "\x1b[12Hfin");
   std::string out;
   r_.give_back(out);
-  EXPECT_BYTES(out, "\n\r\x1b[0m\x1b[?25h\x1b[0 q");
+  EXPECT_BYTES(out, "\n\r\x1b[0m\x1b[J\x1b[?25h\x1b[0 q");
+}
+
+TEST_F(RendererTest, GiveBackClearsTheRowsBelowTheLastOneWrittenInDefaultColours) {
+  // Blank rows drawn in black stay behind as a black box on a light-themed
+  // terminal: from the row after the last one written they are cleared with
+  // the colours reset. A blank cell on a coloured background is written.
+  struct Case {
+    const char* what;
+    int terminal_rows;
+    int last_row;         // the lowest row that shows something
+    std::uint8_t attr;    // of its text
+    const char* text;
+    int cursor_row;
+    const char* want;
+  } cases[] = {
+      {"cursor just below", 25, 12, 7, "fin", 13, "\n\r\x1b[0m\x1b[J\x1b[?25h\x1b[0 q"},
+      {"cursor above", 25, 12, 7, "fin", 5, "\n\r\x1b[0m\x1b[J\x1b[5H\x1b[?25h\x1b[0 q"},
+      {"blue blank", 25, 12, 0x17, " ", 13, "\n\r\x1b[0m\x1b[J\x1b[?25h\x1b[0 q"},
+      {"bottom row written", 25, 25, 7, "F1", 25, "\r\x1b[0m\x1b[?25h\x1b[0 q"},
+      {"taller terminal", 30, 25, 7, "F1", 25, "\n\r\x1b[0m\x1b[J\x1b[A\x1b[?25h\x1b[0 q"},
+  };
+  for (const Case& c : cases) {
+    Renderer r;
+    ScreenImage img;
+    std::string out;
+    r.render(img, c.terminal_rows, 80, out);
+    put(img, c.last_row, 1, c.text, c.attr);
+    img.cursor_row = c.cursor_row;
+    img.cursor_col = 1;
+    out.clear();
+    r.render(img, c.terminal_rows, 80, out);
+    out.clear();
+    r.give_back(out);
+    EXPECT_BYTES(out, c.want) << c.what;
+  }
 }
 
 // Costs of the line editor's commonest redraws, seen by the renderer: the
