@@ -79,6 +79,10 @@ void end_with_error(Runtime& rt, ErrorCode code) {
 }
 
 void report_error(Runtime& rt, ErrorCode code, std::uint16_t offset) {
+  if (rt.failure_reporter) {
+    rt.failure_reporter->report(code);
+    return;
+  }
   write_stdout_line_end(rt);
   write_stdout_text(rt, message_text(code));
   if (!is_refusal(code)) {

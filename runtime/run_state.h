@@ -81,6 +81,14 @@ struct ModuleDescriptor {
 
 enum class RunPhase : std::uint8_t { kStarting, kRunning, kFinishing };
 
+// Takes a failure's report instead of the console: a run without the
+// dialogue (from the command line) tells it in a line of its own.
+class FailureReporter {
+ public:
+  virtual ~FailureReporter() = default;
+  virtual void report(ErrorCode code) = 0;
+};
+
 struct Runtime {
   Host host;
   // The services that take part in the run; none: text goes straight to
@@ -107,6 +115,8 @@ struct Runtime {
   // Finishes begun so far: a failure while the files are closed starts the
   // finish again; past a few the files are no longer closed.
   int finishes = 0;
+  // When set, report_error hands the failure to it and writes nothing.
+  FailureReporter* failure_reporter = nullptr;
 };
 
 // Segment shown in every report.

@@ -54,6 +54,18 @@ bool green_is_lit(std::int16_t code) {
   return c && c->green;
 }
 
+std::optional<std::int16_t> colour_code_of_word(std::string_view word) {
+  if (word.size() == 1 && word[0] >= '1' && word[0] <= '7') return static_cast<std::int16_t>(word[0] - '0');
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const ColourCode& c : table) {
+    if (c.name.size() != word.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < word.size() && same; ++i) same = lower(word[i]) == c.name[i];
+    if (same) return c.code;
+  }
+  return std::nullopt;
+}
+
 std::string_view colour_names_line() { return names_line; }
 std::string_view colour_digits_line() { return digits_line; }
 

@@ -91,12 +91,40 @@ void print_line(Console& con, std::uint16_t place, std::string_view text) {
   print_item(con, 0, text, true);
 }
 
-bool ends_in_suffix(const std::string& name) {
-  return name.size() >= kTexts.suffix.size() &&
-         std::string_view(name).substr(name.size() - kTexts.suffix.size()) == kTexts.suffix;
+bool ends_in_suffix(std::string_view name) {
+  return name.size() >= kTexts.suffix.size() && name.substr(name.size() - kTexts.suffix.size()) == kTexts.suffix;
 }
 
 }  // namespace
+
+std::string source_file_name(std::string_view answer) {
+  std::string name(answer);
+  if (!ends_in_suffix(name)) name.append(kTexts.suffix);
+  return name;
+}
+
+void write_palette_file(Console& con, FileServices& fs, std::string_view name, std::int16_t count,
+                        std::span<const std::int16_t> colour_list) {
+  Runtime& rt = con.rt;
+  begin_statement(rt, kOpen);
+  open_for_output(fs, name, 1);
+
+  begin_statement(rt, kGenerate);
+  write_palette_program(count, colour_list, [&con](std::span<const LineItem> items) {
+    begin_statement(con.rt, kProgramLine);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const bool end_line = i + 1 == items.size();
+      if (const auto* text = std::get_if<std::string_view>(&items[i])) {
+        print_item(con, 1, *text, end_line);
+      } else {
+        print_item(con, 1, std::get<float>(items[i]), end_line);
+      }
+    }
+  });
+
+  begin_statement(rt, kClose);
+  close_channel(fs, 1);
+}
 
 void describe_wizard_module(Runtime& rt) {
   rt.module.lines = {LinePair{kAskCount, 1}};
@@ -174,24 +202,7 @@ void run_wizard(Console& con, FileServices& fs) {
   }
   print_line(con, kWriting, kTexts.writing);
 
-  begin_statement(rt, kOpen);
-  open_for_output(fs, name, 1);
-
-  begin_statement(rt, kGenerate);
-  write_palette_program(count, colours, [&con](std::span<const LineItem> items) {
-    begin_statement(con.rt, kProgramLine);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const bool end_line = i + 1 == items.size();
-      if (const auto* text = std::get_if<std::string_view>(&items[i])) {
-        print_item(con, 1, *text, end_line);
-      } else {
-        print_item(con, 1, std::get<float>(items[i]), end_line);
-      }
-    }
-  });
-
-  begin_statement(rt, kClose);
-  close_channel(fs, 1);
+  write_palette_file(con, fs, name, count, colours);
 
   print_line(con, kSavedGap, "");
   begin_statement(rt, kSaved);

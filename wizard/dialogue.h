@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace teinvox {
@@ -12,6 +14,16 @@ struct FileServices;
 // Runs the whole dialogue and ends the run (end_program or a run-time error);
 // it never returns.
 [[noreturn]] void run_wizard(Console& con, FileServices& fs);
+
+// The file name the wizard opens for a typed answer: ".bas" appended unless
+// the answer ends in exactly ".bas" (nothing else is done to it).
+std::string source_file_name(std::string_view answer);
+
+// Opens the named file or device on channel 1, writes the palette program
+// for the colours at colour_list[1..count] into it and closes it. A failure
+// of the file is a run-time error.
+void write_palette_file(Console& con, FileServices& fs, std::string_view name, std::int16_t count,
+                        std::span<const std::int16_t> colour_list);
 
 // Prints a text roughly centred on an 80-column row.
 void print_centred(Console& con, std::string_view text, std::int16_t row);

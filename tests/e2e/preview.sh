@@ -98,7 +98,7 @@ show|teinvox: show: missing FILE
 show FEU.BAS x|teinvox: show: extra argument 'x'
 export FEU.BAS|teinvox: export: missing OUT
 export FEU.BAS feu.bmp|teinvox: export: unknown extension of 'feu.bmp' (use .png, .gpl, .pal or .hex)
-show -q FEU.BAS|teinvox: unrecognized option '-q'
+show -q FEU.BAS|teinvox: show: invalid option -- 'q'
 look FEU.BAS|teinvox: unknown command 'look'
 CASES
 "$bin" show MISSING.BAS 2>err

@@ -117,9 +117,10 @@ if wait_for "$question"; then
 fi
 
 # Smaller than 80 by 24: the run is refused at start-up with exit code 255, the
-# message readable where the terminal's cursor stood and the cursor after it.
+# message readable where the terminal's cursor stood and the cursor after it;
+# once the terminal is back, standard error tells the size.
 for size in "79 24" "80 23"; do
-  start "small-${size/ /x}" $size
+  start "small-${size/ /x}" $size "2>err"
   if wait_end; then
     expect_rc 255
     expect_stty_kept
@@ -128,8 +129,51 @@ for size in "79 24" "80 23"; do
     [[ "${msg#*:}" == "Erreur durant l'initialisation de l'exécution" ]] ||
       { fail "refusal shown as '${msg#*:}'"; show; }
     [[ -n "$msg" ]] && expect_cursor $((${msg%%:*} + 1)) 1
+    want="teinvox: the terminal has ${size/ /×} cells; it needs at least 80×24"
+    [[ "$(cat "$dir/err")" == "$want" ]] || fail "standard error: '$(cat "$dir/err")', expected '$want'"
   fi
 done
+
+# Much smaller: the refusal is written whole below what the terminal showed
+# (which stays), wrapped by the terminal rather than cut at its width.
+new_server small-narrow
+dir="$work/$case"
+mkdir -p "$dir"
+tm new-session -d -x 30 -y 8 -s t \
+  "cd '$dir' && echo shown-before; stty -g >stty.before; '$bin' 2>err; echo \$? >rc; stty -g >stty.after; exec sleep 600"
+if wait_end; then
+  expect_rc 255
+  expect_stty_kept
+  expect_row 1 "shown-before"
+  joined=$(tm capture-pane -p -J -t t | sed -n 3p)
+  [[ "$joined" == "Erreur durant l'initialisation de l'exécution" ]] || { fail "refusal shown as '$joined'"; show; }
+  want="teinvox: the terminal has 30×8 cells; it needs at least 80×24"
+  [[ "$(cat "$dir/err")" == "$want" ]] || fail "standard error: '$(cat "$dir/err")', expected '$want'"
+fi
+
+# Ctrl-Z is a character of the answer, not a stop: the run goes on. At the
+# end the rows below the last one written are in the terminal's own default
+# colours (no black box on a light theme), the text above keeps its own.
+start ctrl-z 80 25
+if wait_for "$question"; then
+  tm send-keys -t t C-z
+  wait_row 14 "$question →"
+  [[ "$(cut -d' ' -f3 "/proc/$(cat "$dir/pid")/stat")" == T ]] && fail "Ctrl-Z stopped the program"
+  tm send-keys -t t BSpace
+  wait_row 14 "$question"
+  type_line 3
+  answer_colours
+  wait_end
+  expect_rc 0
+  expect_same_file "$dir/FEU.BAS" "$data/FEU.BAS"
+  # -N keeps the blanks drawn in a colour; cleared cells are not kept.
+  cells=$(tm capture-pane -e -N -p -t t | sed 's/\x1b\[[0-9;]*m//g')
+  last=$(printf '%s\n' "$cells" | grep -n "enregistr" | cut -d: -f1)
+  row_len=$(printf '%s\n' "$cells" | sed -n "${last}p" | wc -m)
+  ((row_len == 81)) || fail "the closing row keeps $((row_len - 1)) coloured cells, expected 80"
+  below=$(printf '%s\n' "$cells" | sed -n "$((last + 1)),\$p" | tr -d '\n')
+  [[ -z "$below" ]] || fail "rows below the last one keep $(printf '%s' "$below" | wc -m) coloured blanks"
+fi
 
 # Larger than 80 by 25: the model drawn at the top left; resizes while the
 # question waits (larger, smaller, back) redraw it whole with the cursor.

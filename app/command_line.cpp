@@ -1,0 +1,207 @@
+#include "app/command_line.h"
+
+#include <getopt.h>
+
+#include <cstring>
+
+#include "runtime/cp850.h"
+#include "wizard/colour_codes.h"
+#include "wizard/palette_generator.h"
+
+#ifndef TEINVOX_VERSION
+#error "TEINVOX_VERSION is set by the build from the project's version"
+#endif
+
+namespace teinvox {
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: teinvox\n"
+    "  or:  teinvox new -o NAME COLOUR...\n"
+    "  or:  teinvox show FILE\n"
+    "  or:  teinvox export FILE OUT\n"
+    "  or:  teinvox --help | --version\n"
+    "\n"
+    "With no arguments, start the palette wizard (in French) in this terminal;\n"
+    "with standard input and output redirected, answers are read line by line.\n"
+    "\n"
+    "Commands:\n"
+    "  new -o NAME COLOUR...   write the palette program without the dialogue;\n"
+    "                          2 to 254 COLOURs, each rouge, bleu, vert, jaune,\n"
+    "                          blanc, noir or violet (any case) or its code 1..7;\n"
+    "                          NAME as the wizard takes it (\".bas\" added unless\n"
+    "                          there; cons: writes to standard output)\n"
+    "  show FILE               show the palette that a generated program FILE\n"
+    "                          installs (a plain listing when not a terminal)\n"
+    "  export FILE OUT         write that palette to OUT, in the format of its\n"
+    "                          extension: .png, .gpl, .pal or .hex\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output=NAME       the file that new writes\n"
+    "  -h, --help              show this help and exit\n"
+    "  -V, --version           show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0       the file was written (or the help or version shown)\n"
+    "  1       show, export: a file could not be read or written, or is not\n"
+    "          a palette program\n"
+    "  2       the command line is wrong\n"
+    "  1..255  the run-time error's number (64 bad file name, 76 path not\n"
+    "          found, ...); 255 also for a refusal at start-up, such as a\n"
+    "          terminal smaller than 80x24\n"
+    "  130     stopped by Ctrl-C or SIGINT before the file was written\n"
+    "  128+N   ended by signal N (SIGTERM, SIGHUP, ...)\n"
+    "\n"
+    "Environment: COLORTERM (truecolor, 24bit: show in 24-bit colour), NO_COLOR\n"
+    "(show without colours), NO87 (a text shown when the wizard starts).\n"
+    "\n"
+    "Full documentation: man teinvox, and README.md in the source tree.\n";
+
+// getopt_long wants writable strings; it also reorders them.
+struct Argv {
+  explicit Argv(std::span<const std::string> args) {
+    store.reserve(args.size() + 1);
+    store.emplace_back("teinvox");
+    for (const std::string& a : args) store.push_back(a);
+    for (std::string& s : store) ptrs.push_back(s.data());
+    ptrs.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(store.size()); }
+  char** argv() { return ptrs.data(); }
+  std::vector<std::string> store;
+  std::vector<char*> ptrs;
+};
+
+CommandLine of_kind(CommandKind kind) {
+  CommandLine c;
+  c.kind = kind;
+  return c;
+}
+
+CommandLine usage_error(std::string what) {
+  CommandLine c;
+  c.kind = CommandKind::kUsageError;
+  c.error = std::move(what);
+  return c;
+}
+
+// The message for a refused option, as getopt's own would read. `text` is
+// the argument getopt stopped at.
+std::string option_error(int result, const char* text, int opt, const option* longs) {
+  const bool long_form = text && std::strncmp(text, "--", 2) == 0;
+  if (!long_form) {
+    const std::string name(1, static_cast<char>(opt));
+    return result == ':' ? "option requires an argument -- '" + name + "'" : "invalid option -- '" + name + "'";
+  }
+  std::string given = text;
+  const std::size_t eq = given.find('=');
+  const std::string name = given.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+  for (const option* o = longs; o->name; ++o) {
+    if (std::strncmp(o->name, name.c_str(), name.size()) != 0 || name.empty()) continue;
+    if (result == ':') return std::string("option '--") + o->name + "' requires an argument";
+    if (eq != std::string::npos && o->has_arg == no_argument)
+      return std::string("option '--") + o->name + "' doesn't allow an argument";
+  }
+  return "unrecognized option '" + given + "'";
+}
+
+// new -o NAME COLOUR...: every check made before anything is opened.
+CommandLine parse_new(std::span<const std::string> args) {
+  static const option longs[] = {
+      {"output", required_argument, nullptr, 'o'},
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  Argv a(args);
+  CommandLine c;
+  c.kind = CommandKind::kNew;
+  bool have_output = false;
+  optind = 0;  // a fresh scan
+  opterr = 0;
+  for (;;) {
+    const int r = getopt_long(a.argc(), a.argv(), ":o:h", longs, nullptr);
+    if (r == -1) break;
+    if (r == 'h') return of_kind(CommandKind::kHelp);
+    if (r == 'o') {
+      if (have_output) return usage_error("new: option -o given more than once");
+      have_output = true;
+      // Taken as a typed answer: code page 850 bytes.
+      std::optional<std::string> name = cp850::name_from_utf8(optarg);
+      if (!name) return usage_error(std::string("new: the name '") + optarg + "' holds a character that code page 850 lacks");
+      c.output = std::move(*name);
+      continue;
+    }
+    return usage_error("new: " + option_error(r, a.argv()[optind - 1], optopt, longs));
+  }
+  if (!have_output) return usage_error("new: missing -o NAME (the file to write)");
+  const int count = a.argc() - optind;
+  if (count < min_colour_count || count > max_colour_count)
+    return usage_error("new: " + std::to_string(count) + " colour" + (count == 1 ? "" : "s") +
+                       " given; a palette takes 2 to 254");
+  for (int i = optind; i < a.argc(); ++i) {
+    const std::optional<std::int16_t> code = colour_code_of_word(a.argv()[i]);
+    if (!code)
+      return usage_error(std::string("new: '") + a.argv()[i] +
+                         "' is not a colour (rouge, bleu, vert, jaune, blanc, noir, violet or 1..7)");
+    c.colours.push_back(*code);
+  }
+  return c;
+}
+
+// show FILE, export FILE OUT: the options taken out here; the operands are
+// checked by the command itself.
+CommandLine parse_palette(const std::string& command, std::span<const std::string> args) {
+  static const option longs[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {nullptr, 0, nullptr, 0},
+  };
+  Argv a(args);
+  CommandLine c;
+  c.kind = CommandKind::kPalette;
+  c.command = command;
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int r = getopt_long(a.argc(), a.argv(), ":h", longs, nullptr);
+    if (r == -1) break;
+    if (r == 'h') return of_kind(CommandKind::kHelp);
+    return usage_error(c.command + ": " + option_error(r, a.argv()[optind - 1], optopt, longs));
+  }
+  for (int i = optind; i < a.argc(); ++i) c.operands.emplace_back(a.argv()[i]);
+  return c;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(std::span<const std::string> args) {
+  static const option longs[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  Argv a(args);
+  optind = 0;  // a fresh scan (also for a second call)
+  opterr = 0;  // the messages are ours
+  for (;;) {
+    // "+": the options stop at the command's name; the command has its own.
+    const int r = getopt_long(a.argc(), a.argv(), "+:hV", longs, nullptr);
+    if (r == -1) break;
+    if (r == 'h') return of_kind(CommandKind::kHelp);
+    if (r == 'V') return of_kind(CommandKind::kVersion);
+    return usage_error(option_error(r, a.argv()[optind - 1], optopt, longs));
+  }
+  if (optind == a.argc()) return CommandLine{};
+  const std::string command = a.argv()[optind];
+  // No reordering above ("+"): the command's arguments follow it in args
+  // (which lacks the program's name that the scan counts).
+  const std::span<const std::string> after = args.subspan(static_cast<std::size_t>(optind));
+  if (command == "new") return parse_new(after);
+  if (command == "show" || command == "export") return parse_palette(command, after);
+  return usage_error("unknown command '" + command + "'");
+}
+
+std::string_view usage_text() { return kUsage; }
+
+std::string version_text() { return std::string("teinvox ") + TEINVOX_VERSION + "\n"; }
+
+}  // namespace teinvox

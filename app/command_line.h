@@ -1,0 +1,40 @@
+// The command line: what the user asked for, or what is wrong with it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace teinvox {
+
+// The exit code of a command line that cannot be run.
+inline constexpr int kUsageExit = 2;
+
+enum class CommandKind : std::uint8_t {
+  kWizard,      // no arguments: the dialogue
+  kHelp,        // -h, --help
+  kVersion,     // -V, --version
+  kNew,         // new -o NAME COLOUR...
+  kPalette,     // show FILE, export FILE OUT: `command` and `operands`
+  kUsageError,  // see `error`
+};
+
+struct CommandLine {
+  CommandKind kind = CommandKind::kWizard;
+  std::string output;                 // new: NAME in code page 850
+  std::vector<std::int16_t> colours;  // new: the colour codes in order
+  std::string command;                // kPalette: show or export
+  std::vector<std::string> operands;  // kPalette: as given, options taken out
+  std::string error;                  // kUsageError: one line, without the program's name
+};
+
+// The arguments after the program's name, in UTF-8. Nothing is printed.
+CommandLine parse_command_line(std::span<const std::string> args);
+
+// The text of --help, and the line of --version (each ending in a line end).
+std::string_view usage_text();
+std::string version_text();
+
+}  // namespace teinvox

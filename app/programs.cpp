@@ -1,0 +1,145 @@
+#include "app/programs.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/screen.h"
+#include "console/terminal/posix_terminal.h"
+#include "files/channel.h"
+#include "files/files.h"
+#include "files/posix_files.h"
+#include "runtime/break_keys.h"
+#include "runtime/cp850.h"
+#include "runtime/posix_host.h"
+#include "runtime/posix_printer.h"
+#include "runtime/run_state.h"
+#include "wizard/dialogue.h"
+
+namespace teinvox {
+namespace {
+
+void write_stderr(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Standard streams taken as redirected whatever they are: a run from the
+// command line never treats standard output as the screen.
+class CommandStreams : public PosixStreams {
+ public:
+  bool stdin_is_console() const override { return false; }
+  bool stdout_is_console() const override { return false; }
+};
+
+// A failure of `new`: its message on standard error instead of the report.
+class StderrReporter : public FailureReporter {
+ public:
+  void report(ErrorCode code) override { tell_stderr(cp850::name_to_utf8(message_text(code))); }
+};
+
+// After a refusal for the terminal's size, once the terminal is back.
+void tell_if_too_small(const Runtime& rt, const PosixTerminal& terminal) {
+  if (rt.error_code != ErrorCode::kInitialisation || !terminal.present()) return;
+  const auto [rows, cols] = terminal.size();
+  if (cols >= kScreenCols && rows >= kWindowBottom) return;
+  tell_stderr("the terminal has " + std::to_string(cols) + "\u00D7" + std::to_string(rows) +
+              " cells; it needs at least 80\u00D724");
+}
+
+}  // namespace
+
+void tell_stderr(std::string_view line) {
+  std::string out = "teinvox: ";
+  out += line;
+  out += '\n';
+  write_stderr(out);
+}
+
+int run_wizard_program() {
+  // Declared in the order they are needed; destroyed the other way round:
+  // standard output's last bytes go out, then the terminal is given back,
+  // then the signals are put back, while the run they report to still exists.
+  Runtime rt;
+  SignalHandling signals(rt.brk);
+  PosixProcess process;
+  PosixStreams streams;
+  std::unique_ptr<PosixTerminal> terminal = open_posix_terminal(streams.stdout_is_console());
+
+  DevicePrinter printer;
+  rt.host = Host{terminal.get(), terminal.get(), &streams, &process, &printer};
+  streams.on_interrupt = [&rt] { poll_break(rt); };
+  terminal->set_input_signal_flag(&rt.brk.event_waiting);
+  describe_wizard_module(rt);
+
+  PosixFiles host_files;
+  // A signal can end a run whose device stopped taking bytes.
+  host_files.on_interrupt = [&rt] { poll_break(rt); };
+  FileServices fs(rt, host_files);
+  register_device_kinds(fs);  // the device kinds exist before the entry runs
+
+  Console con(rt, fs);
+  connect_console(con);
+  connect_file_services(fs);
+
+  const int code = run_to_end(rt, [&] {
+    start_program(rt);
+    run_wizard(con, fs);
+  });
+  streams.flush_stdout();
+  terminal->give_back();
+  tell_if_too_small(rt, *terminal);
+  return code;
+}
+
+int run_new_command(const CommandLine& command) {
+  // A file over the size limit is an error of the write (reported, the file
+  // keeps what was written), not a kill.
+  struct sigaction ignore {}, old_xfsz {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &old_xfsz);
+
+  int code = 0;
+  {
+    Runtime rt;
+    PosixProcess process;
+    CommandStreams streams;
+    // No terminal, no keyboard, no printer: nothing is drawn or awaited.
+    rt.host = Host{nullptr, nullptr, &streams, &process, nullptr};
+    StderrReporter reporter;
+    rt.failure_reporter = &reporter;
+    describe_wizard_module(rt);
+
+    PosixFiles host_files;
+    FileServices fs(rt, host_files);
+    register_device_kinds(fs);
+    Console con(rt, fs);
+    connect_console(con);
+    connect_file_services(fs);
+
+    std::vector<std::int16_t> list(command.colours.size() + 1, 0);
+    for (std::size_t k = 0; k < command.colours.size(); ++k) list[k + 1] = command.colours[k];
+    code = run_to_end(rt, [&] {
+      // Started as the dialogue is with both streams redirected, without the
+      // console's start-up (no terminal) and the break keys (no dialogue).
+      rt.stdin_redirected = true;
+      rt.stdout_redirected = true;
+      rt.phase = RunPhase::kRunning;
+      write_palette_file(con, fs, source_file_name(command.output),
+                         static_cast<std::int16_t>(command.colours.size()), list);
+    });
+  }
+  ::sigaction(SIGXFSZ, &old_xfsz, nullptr);
+  return code;
+}
+
+}  // namespace teinvox

@@ -1,0 +1,138 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace teinvox {
+namespace {
+
+CommandLine parse(std::vector<std::string> args) { return parse_command_line(args); }
+
+TEST(CommandLine, AcceptedLines) {
+  struct Case {
+    std::vector<std::string> args;
+    CommandKind kind;
+    std::string output;
+    std::vector<std::int16_t> colours;
+  } cases[] = {
+      {{}, CommandKind::kWizard, "", {}},
+      {{"-h"}, CommandKind::kHelp, "", {}},
+      {{"--help"}, CommandKind::kHelp, "", {}},
+      {{"--he"}, CommandKind::kHelp, "", {}},  // a long option's unique prefix
+      {{"new", "-h"}, CommandKind::kHelp, "", {}},
+      {{"-V"}, CommandKind::kVersion, "", {}},
+      {{"--version", "new"}, CommandKind::kVersion, "", {}},
+      {{"new", "-o", "feu", "4", "1", "6"}, CommandKind::kNew, "feu", {4, 1, 6}},
+      {{"new", "JAUNE", "Rouge", "noir", "-ofeu.bas"}, CommandKind::kNew, "feu.bas", {4, 1, 6}},
+      {{"new", "--output=a:x", "violet", "3", "BlAnC", "2"}, CommandKind::kNew, "a:x", {7, 3, 5, 2}},
+      {{"new", "--output", "cons:", "--", "1", "7"}, CommandKind::kNew, "cons:", {1, 7}},
+      // The name becomes the code page 850 bytes a typed answer would be.
+      {{"new", "-o", "d\xC3\xA9grad\xC3\xA9", "1", "2"}, CommandKind::kNew, "d\x82grad\x82", {1, 2}},
+      {{"new", "-o", "", "1", "2"}, CommandKind::kNew, "", {1, 2}},  // for the file services to refuse
+      {{"show", "--help"}, CommandKind::kHelp, "", {}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine got = parse(c.args);
+    std::string what;
+    for (const std::string& a : c.args) what += "[" + a + "]";
+    EXPECT_EQ(got.kind, c.kind) << what << ": " << got.error;
+    EXPECT_EQ(got.output, c.output) << what;
+    EXPECT_EQ(got.colours, c.colours) << what;
+  }
+}
+
+TEST(CommandLine, ShowAndExportHandTheirOperandsOn) {
+  // The operands' count and the export format are the command's to check.
+  struct Case {
+    std::vector<std::string> args;
+    std::string command;
+    std::vector<std::string> operands;
+  } cases[] = {
+      {{"show", "FEU.BAS"}, "show", {"FEU.BAS"}},
+      {{"show"}, "show", {}},
+      {{"export", "FEU.BAS", "feu.png", "extra"}, "export", {"FEU.BAS", "feu.png", "extra"}},
+      {{"export", "--", "-odd.bas", "x.hex"}, "export", {"-odd.bas", "x.hex"}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine got = parse(c.args);
+    EXPECT_EQ(got.kind, CommandKind::kPalette) << c.args.size() << ": " << got.error;
+    EXPECT_EQ(got.command, c.command);
+    EXPECT_EQ(got.operands, c.operands);
+  }
+  EXPECT_EQ(parse({"export", "--png", "a", "b"}).error, "export: unrecognized option '--png'");
+}
+
+TEST(CommandLine, ColourCountsAtTheLimits) {
+  for (int n : {2, 254}) {
+    std::vector<std::string> args = {"new", "-o", "x"};
+    for (int i = 0; i < n; ++i) args.push_back(std::to_string(i % 7 + 1));
+    const CommandLine got = parse(args);
+    EXPECT_EQ(got.kind, CommandKind::kNew) << n << ": " << got.error;
+    EXPECT_EQ(got.colours.size(), static_cast<std::size_t>(n));
+  }
+  std::vector<std::string> args = {"new", "-o", "x"};
+  for (int i = 0; i < 255; ++i) args.push_back("rouge");
+  EXPECT_EQ(parse(args).error, "new: 255 colours given; a palette takes 2 to 254");
+}
+
+TEST(CommandLine, RefusedLinesSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"--colour"}, "unrecognized option '--colour'"},
+      {{"--help=yes"}, "option '--help' doesn't allow an argument"},
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"-hx"}, ""},  // -h comes first and is taken
+      {{"-xh"}, "invalid option -- 'x'"},
+      {{"feu"}, "unknown command 'feu'"},
+      {{"NEW", "-o", "a", "1", "2"}, "unknown command 'NEW'"},
+      {{"new"}, "new: missing -o NAME (the file to write)"},
+      {{"new", "1", "2"}, "new: missing -o NAME (the file to write)"},
+      {{"new", "1", "2", "-o"}, "new: option requires an argument -- 'o'"},
+      {{"new", "1", "2", "--output"}, "new: option '--output' requires an argument"},
+      {{"new", "-o", "a", "-o", "b", "1", "2"}, "new: option -o given more than once"},
+      {{"new", "-q", "-o", "a", "1", "2"}, "new: invalid option -- 'q'"},
+      {{"new", "-o", "a", "-1", "2"}, "new: invalid option -- '1'"},
+      {{"new", "--force", "-o", "a", "1", "2"}, "new: unrecognized option '--force'"},
+      {{"new", "-o", "a"}, "new: 0 colours given; a palette takes 2 to 254"},
+      {{"new", "-o", "a", "rouge"}, "new: 1 colour given; a palette takes 2 to 254"},
+      {{"new", "-o", "a", "rouge", "orange"},
+       "new: 'orange' is not a colour (rouge, bleu, vert, jaune, blanc, noir, violet or 1..7)"},
+      {{"new", "-o", "a", "1", "8"}, "new: '8' is not a colour (rouge, bleu, vert, jaune, blanc, noir, violet or 1..7)"},
+      {{"new", "-o", "a", "1", "01"}, "new: '01' is not a colour (rouge, bleu, vert, jaune, blanc, noir, violet or 1..7)"},
+      {{"new", "-o", "a", "1", "rouges"},
+       "new: 'rouges' is not a colour (rouge, bleu, vert, jaune, blanc, noir, violet or 1..7)"},
+      {{"new", "-o", "\xE2\x82\xAC", "1", "2"}, "new: the name '\xE2\x82\xAC' holds a character that code page 850 lacks"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine got = parse(c.args);
+    std::string what;
+    for (const std::string& a : c.args) what += "[" + a + "]";
+    if (c.error.empty()) {
+      EXPECT_NE(got.kind, CommandKind::kUsageError) << what << ": " << got.error;
+      continue;
+    }
+    EXPECT_EQ(got.kind, CommandKind::kUsageError) << what;
+    EXPECT_EQ(got.error, c.error) << what;
+  }
+}
+
+TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryCommandAndOption) {
+  const std::string_view help = usage_text();
+  std::size_t start = 0;
+  while (start < help.size()) {
+    const std::size_t end = help.find('\n', start);
+    ASSERT_NE(end, std::string_view::npos) << "the help ends without a line end";
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+    start = end + 1;
+  }
+  for (std::string_view word : {"new -o NAME COLOUR...", "show FILE", "export FILE OUT", "--output", "--help",
+                                "--version", "130", "COLORTERM", "NO_COLOR", "NO87", "man teinvox"})
+    EXPECT_NE(help.find(word), std::string_view::npos) << word;
+}
+
+}  // namespace
+}  // namespace teinvox
