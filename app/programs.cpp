@@ -12,7 +12,6 @@
 #include "console/screen.h"
 #include "console/terminal/posix_terminal.h"
 #include "files/channel.h"
-#include "files/files.h"
 #include "files/posix_files.h"
 #include "runtime/break_keys.h"
 #include "runtime/cp850.h"

@@ -8,7 +8,6 @@
 #include "console/number_text.h"
 #include "console/screen.h"
 #include "files/channel.h"
-#include "files/files.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"
 

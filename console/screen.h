@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/files.h"
+#include "files/channel.h"
 #include "runtime/host.h"
 #include "runtime/run_state.h"
 

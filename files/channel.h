@@ -1,28 +1,24 @@
-// The file channel: the channel table, the 512-byte buffer of a disk file,
-// the one-byte buffer of a character device, and the device kinds that
-// device names reach.
+// The file channels: the channel table, the 512-byte buffer of a disk file,
+// the one-byte buffer of a character device, and the operations of the
+// print layer on the current output channel.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "files/files.h"
+#include "files/devices.h"
 #include "files/host_files.h"
 #include "runtime/run_state.h"
 
 namespace teinvox {
 
-struct Runtime;
-struct Channel;
-
 inline constexpr std::uint16_t kDiskBufferSize = 512;
 inline constexpr std::uint8_t kNoLineLimit = 255;
+inline constexpr int kLastChannel = 255;
 
 enum class ChannelMode : std::uint8_t { kOutput };
 
@@ -30,22 +26,6 @@ enum class ChannelKind : std::uint8_t {
   kDisk,        // a disk file: 512-byte buffer, cut at the first flush
   kCharDevice,  // a name the host resolved to a device: 1-byte buffer
   kDevice,      // a device name (SCRN:, CONS:, ...) opened by its kind
-};
-
-// The operations of a device name. open gets the channel with its number,
-// mode and device name filled in and the text after the colon; it sets what
-// else it needs or raises its error (the channel is then never entered in
-// the table). put_byte, end_line, column and width serve the print layer;
-// end_statement (may be empty) runs at the end of every print statement,
-// close (may be empty) when the channel is closed.
-struct DeviceKind {
-  std::function<void(FileServices&, Channel&, std::string_view options)> open;
-  std::function<void(FileServices&, Channel&, std::uint8_t)> put_byte;
-  std::function<void(FileServices&, Channel&)> end_line;
-  std::function<int(const FileServices&, const Channel&)> column;
-  std::function<int(const FileServices&, const Channel&)> width;
-  std::function<void(FileServices&, Channel&)> end_statement;
-  std::function<void(FileServices&, Channel&)> close;
 };
 
 struct Channel {
@@ -62,7 +42,8 @@ struct Channel {
   std::unique_ptr<std::uint8_t[]> buffer;
   std::string canonical_name;     // disk files and character devices
   std::string device_name;        // "SCRN", "COM1", ... for a device name
-  const DeviceKind* device = nullptr;
+  // What the channel writes to: its device kind, or the buffered host file.
+  const ChannelDevice* device = nullptr;
 };
 
 struct FileServices final : RunFiles {
@@ -73,20 +54,32 @@ struct FileServices final : RunFiles {
   Runtime& rt;
   HostFiles& host;
   // Indexed by channel number; entry 0 (the screen) stays empty.
-  std::array<std::unique_ptr<Channel>, 256> channels;
+  std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels;
   Channel* current = nullptr;  // current output channel; null: the screen
-  std::map<std::string, DeviceKind, std::less<>> kinds;
+  std::map<std::string, const DeviceKind*, std::less<>> kinds;
   // Set by the console services, for SCRN:; none: standard output.
   ScreenDevice* screen = nullptr;
 };
 
-void register_device_kind(FileServices& fs, std::string_view device_name, DeviceKind kind);
+void open_for_output(FileServices& fs, std::string_view name, std::int16_t channel);
+void select_channel(FileServices& fs, std::int16_t channel);
+void channel_put_byte(FileServices& fs, std::uint8_t byte);
+void channel_end_line(FileServices& fs);
+// The column the next byte lands in on the current output channel, counted
+// from 1 as the screen cursor counts (1 after the open and after a 0x0D; on
+// SCRN the screen cursor's column, 1..81), and the channel's width (255: no
+// line limit, no fitting; 80 on SCRN).
+int channel_column(const FileServices& fs);
+int channel_width(const FileServices& fs);
+void end_print_statement(FileServices& fs);
+void close_channel(FileServices& fs, std::int16_t channel);
+void close_all_channels(FileServices& fs);
 // Hands the buffered bytes to the host (cutting an older file first, once).
 void flush_channel(FileServices& fs, Channel& ch);
 // The statement-abandon reset: the screen is the current output again.
 void abandon_statement(FileServices& fs);
-
-// The device name a typed name names ("SCRN" for "scrn:.bas"), or empty.
-std::string_view device_name_of(std::string_view name);
+// Makes the file services take part in the run: the statement abandoned
+// after an error, close_all_channels at the end of the run.
+void connect_file_services(FileServices& fs);
 
 }  // namespace teinvox

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/screen.h"
-#include "files/files.h"
+#include "files/channel.h"
 #include "runtime/break_keys.h"
 #include "runtime/checked16.h"
 #include "runtime/run_state.h"

@@ -13,7 +13,6 @@
 #include "console/line_editor.h"
 #include "console/screen.h"
 #include "files/channel.h"
-#include "files/files.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"
 #include "support/fake_files.h"

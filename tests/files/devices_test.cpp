@@ -50,7 +50,7 @@ TEST_F(FilesTest, SerialPortOpenOnAnotherChannelIs55BeforeItsOptions) {
   port->number = 4;
   port->kind = ChannelKind::kDevice;
   port->device_name = "COM1";
-  port->device = &fs.kinds.at("COM1");
+  port->device = fs.kinds.at("COM1");
   fs.channels[4] = std::move(port);
   EXPECT_EQ(open_error("COM1:.bas"), 55);
   EXPECT_EQ(open_error("COM2:.bas"), 64);

@@ -16,7 +16,6 @@
 #include "console/console.h"
 #include "console/screen.h"
 #include "files/channel.h"
-#include "files/files.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"
 #include "support/fake_files.h"
