@@ -76,13 +76,14 @@ int run_wizard_program() {
 
   DevicePrinter printer;
   rt.host = Host{terminal.get(), terminal.get(), &streams, &process, &printer};
-  streams.on_interrupt = [&rt] { poll_break(rt); };
+  BreakPoll break_poll(rt);
+  streams.interrupt_poll = &break_poll;
   terminal->set_input_signal_flag(&rt.brk.event_waiting);
   describe_wizard_module(rt);
 
   PosixFiles host_files;
   // A signal can end a run whose device stopped taking bytes.
-  host_files.on_interrupt = [&rt] { poll_break(rt); };
+  host_files.interrupt_poll = &break_poll;
   FileServices fs(rt, host_files);
   register_device_kinds(fs);  // the device kinds exist before the entry runs
 

@@ -110,7 +110,7 @@ WriteResult PosixFiles::write(FileHandle handle, const std::uint8_t* bytes, std:
     if (k >= 0) return {static_cast<std::size_t>(k), HostRefusal::kNone};
     // Interrupted before anything was written: the same single write again.
     if (errno != EINTR) return {0, refusal_from_errno(errno)};
-    if (on_interrupt) on_interrupt();
+    if (interrupt_poll) interrupt_poll->poll_interrupted();
   }
 }
 
@@ -119,7 +119,7 @@ HostRefusal PosixFiles::cut_here(FileHandle handle) {
   if (at < 0) return refusal_from_errno(errno);
   while (::ftruncate(handle, at) != 0) {
     if (errno != EINTR) return refusal_from_errno(errno);
-    if (on_interrupt) on_interrupt();
+    if (interrupt_poll) interrupt_poll->poll_interrupted();
   }
   return HostRefusal::kNone;
 }

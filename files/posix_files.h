@@ -3,11 +3,11 @@
 
 #include <termios.h>
 
-#include <functional>
 #include <map>
 #include <set>
 
 #include "files/host_files.h"
+#include "runtime/host.h"
 
 namespace teinvox {
 
@@ -25,10 +25,9 @@ class PosixFiles : public HostFiles {
   std::optional<std::string> current_directory() override;
   HostRefusal list_directory(const std::string& dir, std::vector<std::string>& names) override;
 
-  // Called when a write or a cut is interrupted by a signal, before it is
-  // retried: the process entry sets it to poll_break, so that the break or
-  // SIGTERM ends a run whose device has stopped taking bytes.
-  std::function<void()> on_interrupt;
+  // Asked when a write or a cut is interrupted by a signal, before it is
+  // retried (none: the call is just retried).
+  InterruptPoll* interrupt_poll = nullptr;
 
  private:
   OpenResult remember(const std::string& path, int flags);

@@ -52,6 +52,16 @@ void begin_statement(Runtime& rt, std::uint16_t place);
 void poll_break(Runtime& rt);
 bool printer_echo(const Runtime& rt);
 
+// The host's interrupted calls poll the break (poll_break).
+class BreakPoll final : public InterruptPoll {
+ public:
+  explicit BreakPoll(Runtime& rt) : rt_(rt) {}
+  void poll_interrupted() override { poll_break(rt_); }
+
+ private:
+  Runtime& rt_;
+};
+
 // Records a Ctrl+Break as the watcher does for the key (SIGINT comes here):
 // a break, or the end of the pause while paused.
 void record_break_key(BreakState& state);

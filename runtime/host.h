@@ -141,6 +141,15 @@ class Process {
   virtual std::optional<std::string> getenv(const char* name) const = 0;
 };
 
+// What the POSIX host asks when a signal interrupts a blocking read or
+// write, before it retries it: the run takes a break or an ending signal
+// there, so that one ends even a run blocked on a pipe or a stalled device.
+class InterruptPoll {
+ public:
+  virtual ~InterruptPoll() = default;
+  virtual void poll_interrupted() = 0;
+};
+
 // The parts of the host one run uses. Not owned.
 struct Host {
   Display* display = nullptr;

@@ -56,7 +56,7 @@ void wait_fd(int fd, short events) {
 }  // namespace
 
 PosixStreams::~PosixStreams() {
-  on_interrupt = nullptr;  // the run that polled is over
+  interrupt_poll = nullptr;  // the run that polled is over
   flush_stdout();
   give_back_stdin();
 }
@@ -114,7 +114,7 @@ void PosixStreams::write_all(std::string_view bytes) {
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
-      if (on_interrupt) on_interrupt();
+      if (interrupt_poll) interrupt_poll->poll_interrupted();
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       wait_fd(out_fd_, POLLOUT);
     } else {
@@ -136,7 +136,7 @@ int PosixStreams::read_stdin_byte() {
     if (n == 1) return b;
     if (n == 0) return -1;
     if (errno == EINTR) {
-      if (on_interrupt) on_interrupt();
+      if (interrupt_poll) interrupt_poll->poll_interrupted();
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       wait_fd(in_fd_, POLLIN);
     } else {
@@ -158,7 +158,7 @@ int PosixStreams::fill_block() {
       return static_cast<int>(n);
     }
     if (errno != EINTR) return -1;
-    if (on_interrupt) on_interrupt();
+    if (interrupt_poll) interrupt_poll->poll_interrupted();
   }
 }
 

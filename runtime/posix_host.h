@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,10 +44,9 @@ class PosixStreams : public Streams {
   static constexpr std::size_t kOutBuffer = 4096;
   static constexpr std::size_t kInBlock = 4096;
 
-  // Called when a read or write is interrupted by a signal, before it is
-  // retried: the process entry sets it to poll_break, so that a break or
-  // SIGTERM is taken even while blocked on a pipe.
-  std::function<void()> on_interrupt;
+  // Asked when a read or write is interrupted by a signal, before it is
+  // retried (none: the call is just retried).
+  InterruptPoll* interrupt_poll = nullptr;
   bool write_failed() const override { return write_failed_; }
 
  private:

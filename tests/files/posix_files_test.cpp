@@ -208,7 +208,10 @@ TEST_F(HostFilesTest, SignalReachesTheRunWhileADeviceHoldsAWrite) {
       ::alarm(1);
     };
     ::sigaction(SIGALRM, &sa, nullptr);  // no SA_RESTART: the write returns EINTR
-    files.on_interrupt = [] { end_child(7); };
+    struct EndOnInterrupt : InterruptPoll {
+      void poll_interrupted() override { end_child(7); }
+    } poll;
+    files.interrupt_poll = &poll;
     open_for_output(fs, "fifo.bas", 1);
     ::alarm(1);
     const std::string block(4096, 'x');

@@ -103,11 +103,18 @@ TEST_F(Signals, RemovalPutsTheDispositionsBack) {
 TEST_F(Signals, BlockedReadIsInterruptedAndGoesOn) {
   Pipe p;
   PosixStreams streams(p.r, p.w);
-  int interrupts = 0;
-  streams.on_interrupt = [&] {
-    ++interrupts;
-    EXPECT_EQ(::write(p.w, "k", 1), 1);
-  };
+  // Each interruption is counted and lets a byte arrive.
+  struct Poll : InterruptPoll {
+    int w = -1;
+    int interrupts = 0;
+    void poll_interrupted() override {
+      ++interrupts;
+      EXPECT_EQ(::write(w, "k", 1), 1);
+    }
+  } poll;
+  poll.w = p.w;
+  streams.interrupt_poll = &poll;
+  const int& interrupts = poll.interrupts;
   pthread_t main_thread = pthread_self();
   const pid_t main_tid = testing::current_tid();
   // The signal must come while the read is blocked: one sent before it
