@@ -1,5 +1,6 @@
 #include "console/number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -114,6 +115,25 @@ NumberText format_single(float value) {
   out.put(static_cast<char>('0' + exp_magnitude / 10));
   out.put(static_cast<char>('0' + exp_magnitude % 10));
   return out.text;
+}
+
+const NumberText& SingleTextCache::text(float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
+  // Fibonacci hashing spreads the close bit patterns of nearby values.
+  std::uint32_t i = (bits * 2654435769u) >> (32 - kSlotBits);
+  for (;; i = (i + 1) & (kSlots - 1)) {
+    Slot& slot = slots_[i];
+    if (slot.used && slot.bits == bits) return slot.text;
+    if (!slot.used) {
+      if (used_ >= kSlots / 4 * 3) break;
+      slot = Slot{bits, true, format_single(value)};
+      ++used_;
+      return slot.text;
+    }
+  }
+  uncached_ = format_single(value);
+  return uncached_;
 }
 
 }  // namespace teinvox

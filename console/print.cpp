@@ -54,14 +54,14 @@ struct ItemText {
   std::string_view view() const { return is_number ? number.view() : text; }
 };
 
-ItemText item_text(const PrintItem& item) {
+ItemText item_text(Console& con, const PrintItem& item) {
   ItemText it;
   if (const auto* text = std::get_if<std::string_view>(&item)) {
     it.text = *text;
     return it;
   }
   it.number = std::holds_alternative<std::int16_t>(item) ? format_integer(std::get<std::int16_t>(item))
-                                                          : format_single(std::get<float>(item));
+                                                          : con.single_texts.text(std::get<float>(item));
   it.number.bytes[it.number.size++] = ' ';  // a number text has at most 13 characters
   it.is_number = true;
   return it;
@@ -78,7 +78,7 @@ void print_on_channel(Console& con, std::int16_t channel, std::string_view text,
   select_channel(fs, channel);
   const int width = channel_width(fs);
   if (width != kNoLineLimit && needs_new_line(channel_column(fs), text.size(), width)) channel_end_line(fs);
-  for (unsigned char b : text) channel_put_byte(fs, b);
+  channel_put_bytes(fs, text);
   if (end_line) {
     channel_end_line(fs);
     end_print_statement(fs);
@@ -185,7 +185,7 @@ void hide_cursor(Console& con) {
 }
 
 void print_item(Console& con, std::int16_t channel, const PrintItem& item, bool end_line) {
-  const ItemText it = item_text(item);
+  const ItemText it = item_text(con, item);
   const std::string_view text = it.view();
   if (channel == 0) {
     if (needs_new_line(output_column(con), text.size(), kScreenCols)) new_line(con);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/number_text.h"
 #include "files/channel.h"
 #include "runtime/host.h"
 #include "runtime/run_state.h"
@@ -84,6 +85,7 @@ struct Console final : RunConsole, ScreenDevice {
   // belongs to that line end.
   bool skip_lf = false;
   int printer_column = 0;  // characters on the printer's current line
+  SingleTextCache single_texts;  // the number texts of print_item
 };
 
 // The lower operations: output goes to standard output when it is not the

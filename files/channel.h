@@ -64,6 +64,9 @@ struct FileServices final : RunFiles {
 void open_for_output(FileServices& fs, std::string_view name, std::int16_t channel);
 void select_channel(FileServices& fs, std::int16_t channel);
 void channel_put_byte(FileServices& fs, std::uint8_t byte);
+// The same as channel_put_byte for each byte in turn; a disk file takes them
+// into its buffer in as few copies as the buffer's boundaries allow.
+void channel_put_bytes(FileServices& fs, std::string_view bytes);
 void channel_end_line(FileServices& fs);
 // The column the next byte lands in on the current output channel, counted
 // from 1 as the screen cursor counts (1 after the open and after a 0x0D; on

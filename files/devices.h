@@ -18,6 +18,10 @@ class ChannelDevice {
  public:
   virtual ~ChannelDevice() = default;
   virtual void put_byte(FileServices& fs, Channel& ch, std::uint8_t byte) const = 0;
+  // The same as put_byte for each byte in turn.
+  virtual void put_bytes(FileServices& fs, Channel& ch, std::string_view bytes) const {
+    for (unsigned char b : bytes) put_byte(fs, ch, b);
+  }
   virtual void end_line(FileServices& fs, Channel& ch) const = 0;
   // The column the next byte lands in, counted from 1.
   virtual int column(const FileServices& fs, const Channel& ch) const = 0;
