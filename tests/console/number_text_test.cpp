@@ -253,3 +253,29 @@ TEST(FormatSingle, MatchesReferenceAroundDecimalRoundingPoints) {
 
 }  // namespace
 }  // namespace teinvox
+
+namespace teinvox {
+namespace {
+
+// The cache gives each value's own text: first and later times alike, for
+// values whose bits collide in its table, for 0 and -0, and for the values
+// that come after the table is full.
+TEST(SingleTextCache, GivesEveryValueItsOwnTextAgainAndAgain) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<std::uint32_t> any;
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.25f, 63.25f, 1e-20f, 3.4e38f};
+  while (values.size() < 3000) {
+    const float v = std::bit_cast<float>(any(rng));
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  SingleTextCache cache;
+  for (int round = 0; round < 3; ++round) {
+    for (float v : values) {
+      ASSERT_EQ(std::string(cache.text(v).view()), std::string(format_single(v).view()))
+          << "value " << v << " (bits " << std::bit_cast<std::uint32_t>(v) << "), round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace teinvox

@@ -217,6 +217,45 @@ TEST_F(FilesTest, BytesGoOutUnchangedAndTheColumnCountsPrintableBytes) {
   EXPECT_EQ(files.contents("/WORK/FEU.BAS"), "ab\x1A\n\x82\r\n");
 }
 
+// An item's bytes handed as one span: the same blocks, bytes and column as
+// byte by byte, however the spans fall on the buffer's boundary and whatever
+// control bytes, 0x1A or bytes of 0x80 and above they hold (the column wraps
+// at 256 in a long run without 0x0D).
+TEST_F(FilesTest, SpansGiveTheBytesAndTheColumnOfOneByteAtATime) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  text += "\r\n\x1A\x07\x82\xFF tab\there\r";
+  for (int i = 0; i < 800; ++i) text.push_back(static_cast<char>(i % 251));
+  // The column as the rule gives it: bytes of 0x20 and above since the last
+  // 0x0D, modulo 256.
+  auto column_after = [&text](std::size_t n) {
+    int col = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (b == 0x0D) col = 0;
+      else if (b >= 0x20) col = (col + 1) % 256;
+    }
+    return col + 1;
+  };
+  for (std::size_t span : {1u, 3u, 4u, 7u, 8u, 9u, 16u, 17u, 100u, 511u, 512u, 513u, 5000u}) {
+    FakeFiles f;
+    FileServices files_fs{rt, f};
+    register_device_kinds(files_fs);
+    open_for_output(files_fs, "feu.bas", 1);
+    select_channel(files_fs, 1);
+    for (std::size_t at = 0; at < text.size(); at += span) {
+      const std::size_t n = std::min(span, text.size() - at);
+      channel_put_bytes(files_fs, std::string_view(text).substr(at, n));
+      ASSERT_EQ(channel_column(files_fs), column_after(at + n)) << "spans of " << span << ", after " << at + n;
+    }
+    EXPECT_EQ(f.writes, (Sizes{512, 512})) << "spans of " << span << ": only full blocks before the close";
+    end_print_statement(files_fs);
+    close_channel(files_fs, 1);
+    EXPECT_EQ(f.writes, (Sizes{512, 512, text.size() - 1024})) << "spans of " << span;
+    EXPECT_EQ(f.contents("/WORK/FEU.BAS"), text) << "spans of " << span;
+  }
+}
+
 TEST_F(FilesTest, CloseTwiceDoesNothingAndSelectAfterCloseIs52) {
   open_for_output(fs, "feu.bas", 1);
   close_channel(fs, 1);
