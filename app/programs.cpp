@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/screen.h"
 #include "console/terminal/posix_terminal.h"
 #include "files/channel.h"
 #include "files/posix_files.h"

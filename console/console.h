@@ -1,29 +1,49 @@
-// The console services: the screen model, print_item, the line input.
+// The console services as the wizard uses them: the console's record, and
+// through the headers below print_item and the screen statements
+// (console/print.h) and read_input (console/line_input.h).
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <variant>
+
+#include "console/line_input.h"
+#include "console/number_text.h"
+#include "console/print.h"
+#include "console/screen.h"
+#include "files/devices.h"
+#include "runtime/run_state.h"
 
 namespace teinvox {
 
-struct Console;  // console/screen.h
+struct FileServices;
 
-// A print item: a text (code page 850 bytes), a 16-bit integer or a single.
-using PrintItem = std::variant<std::string_view, std::int16_t, float>;
+// The console services: the run-time writes its report through them, the
+// SCRN device its bytes.
+struct Console final : RunConsole, ScreenDevice {
+  Console(Runtime& rt, FileServices& fs);
 
-void print_item(Console& con, std::int16_t channel, const PrintItem& item, bool end_line);
-void clear_screen(Console& con);
-void set_colour(Console& con, std::int16_t foreground);
-void locate(Console& con, std::int16_t row, std::int16_t column);
+  // RunConsole
+  void start() override;
+  void show_text(std::string_view text) override;
+  void line_end() override;
+  void refresh() override;
+  void give_back() override;
+  // ScreenDevice
+  void put_byte(std::uint8_t b) override;
+  void end_line() override;
+  int column() const override;
 
-// read_input flags
-inline constexpr std::uint8_t kNoQuestionMark = 1;  // bit 0: no "? " after the prompt
-inline constexpr std::uint8_t kNoLineEnd = 2;       // bit 1: no line end after the answer
-
-void read_input(Console& con, std::string_view prompt, std::uint8_t flags, std::int16_t& dest);
-void read_input(Console& con, std::string_view prompt, std::uint8_t flags, std::string& dest);
+  Runtime& rt;
+  FileServices& fs;
+  ScreenModel screen;
+  // Column of the next byte on a standard output that is not the console.
+  int stream_column = 1;
+  // Redirected input: the last line ended with CR, so an LF right after it
+  // belongs to that line end.
+  bool skip_lf = false;
+  int printer_column = 0;  // characters on the printer's current line
+  SingleTextCache single_texts;  // the number texts of print_item
+};
 
 // Makes the console services take part in the run (start-up, the report's
 // text and line ends, the give-back) and the screen of the SCRN device.

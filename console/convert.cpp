@@ -8,7 +8,6 @@
 #include <limits>
 #include <vector>
 
-#include "console/convert_detail.h"
 #include "runtime/run_state.h"
 
 namespace teinvox {

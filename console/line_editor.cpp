@@ -4,7 +4,8 @@
 #include <optional>
 
 #include "runtime/keys.h"
-#include "console/screen.h"
+#include "console/console.h"
+#include "console/output.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"
 
@@ -30,11 +31,11 @@ struct Editor {
 // One position left; from column 1 to the last column of the row above.
 void step_left(Editor& ed) {
   if (!ed.echo) return;
-  const ScreenPos p = cursor(ed.con);
+  const ScreenPos p = cursor(ed.con.screen);
   if (p.col > 1) {
-    move_cursor(ed.con, p.row, p.col - 1);
+    move_cursor(ed.con.screen, p.row, p.col - 1);
   } else if (p.row > 1) {
-    move_cursor(ed.con, p.row - 1, kScreenCols);
+    move_cursor(ed.con.screen, p.row - 1, kScreenCols);
   }
 }
 
@@ -49,7 +50,7 @@ void echo_char(Editor& ed, std::uint8_t b) {
 // A cursor left in the pending wrap shows at column 1 of the next row: the
 // character under it (a blank at the end) is written and stepped back over.
 void settle_pending_wrap(Editor& ed) {
-  if (!ed.echo || cursor(ed.con).col != kPendingWrapColumn) return;
+  if (!ed.echo || cursor(ed.con.screen).col != kPendingWrapColumn) return;
   echo_char(ed, ed.index < ed.line.size() ? static_cast<std::uint8_t>(ed.line[ed.index]) : ' ');
   step_left(ed);
 }
@@ -130,7 +131,7 @@ void act_bell(Editor& ed) { ring_bell(ed.con); }
 void act_enter(Editor& ed) {
   Console& con = ed.con;
   Runtime& rt = con.rt;
-  const ScreenPos at_enter = cursor(con);
+  const ScreenPos at_enter = cursor(con.screen);
   std::size_t screen_index = ed.index;
   // The answer once more, as output rather than echo, so that it reaches
   // the redirected output or the printer once (the typing was echoed on the
@@ -144,7 +145,7 @@ void act_enter(Editor& ed) {
   if (ed.echo) {
     for (std::size_t i = screen_index; i < ed.line.size(); ++i)
       echo_char(con, static_cast<std::uint8_t>(ed.line[i]));
-    move_cursor(con, at_enter.row, at_enter.col);
+    move_cursor(con.screen, at_enter.row, at_enter.col);
   }
   ed.done = true;
 }
@@ -208,7 +209,7 @@ void act_tab(Editor& ed) { insert_run(ed, std::string(8 - ed.index % 8, ' ')); }
 void act_function_key_row(Editor& ed) {
   ScreenModel& m = ed.con.screen;
   m.function_key_row = !m.function_key_row;
-  put_cells(ed.con, kFunctionKeyRow, 1,
+  put_cells(ed.con.screen, kFunctionKeyRow, 1,
             m.function_key_row ? function_key_row_text() : std::string(kScreenCols, ' '));
 }
 
@@ -313,7 +314,7 @@ std::optional<Key> next_key(Editor& ed) {
       // the cursor while the key is awaited.
       flush_run(ed);
       const CursorShape shape = ed.insert ? kInsertShape : kOverwriteShape;
-      show_cursor(con, shape.first, shape.last);
+      show_cursor(con.screen, shape.first, shape.last);
       refresh_screen(con);
       rt.host.streams->flush_stdout();  // a redirected output shows the prompt
       while (!kb->key_waiting()) {
@@ -321,7 +322,7 @@ std::optional<Key> next_key(Editor& ed) {
         if (!kb->present()) return std::nullopt;
         kb->wait_for_input(-1);  // a key or a signal ends it
       }
-      hide_cursor(con);
+      hide_cursor(con.screen);
     }
     if (std::optional<Key> k = kb->take_key()) return k;
   }
@@ -373,9 +374,9 @@ std::string edit_line(Console& con) {
   Runtime& rt = con.rt;
   Editor ed(con);
   ed.echo = !(rt.stdin_redirected && rt.stdout_redirected);
-  hide_cursor(con);
+  hide_cursor(con.screen);
   // Typing starts at column 1 of the next row, with the cursor visible there.
-  if (ed.echo && cursor(con).col == kPendingWrapColumn) {
+  if (ed.echo && cursor(con.screen).col == kPendingWrapColumn) {
     echo_char(con, ' ');
     step_left(ed);
   }
@@ -385,7 +386,7 @@ std::string edit_line(Console& con) {
     if (!key) end_of_input(ed);
     handle_key(ed, *key, from_keyboard);
   }
-  hide_cursor(con);
+  hide_cursor(con.screen);
   return std::move(ed.line);
 }
 

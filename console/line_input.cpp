@@ -1,10 +1,11 @@
 // read_input: the prompt, one edited line, its conversion, and the redo of an
 // answer that cannot be taken.
+#include "console/line_input.h"
+
 #include "console/console.h"
 #include "console/convert.h"
-#include "console/convert_detail.h"
 #include "console/line_editor.h"
-#include "console/screen.h"
+#include "console/output.h"
 #include "runtime/run_state.h"
 
 namespace teinvox {

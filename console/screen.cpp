@@ -2,62 +2,12 @@
 
 #include <algorithm>
 
-#include "console/console.h"
-#include "files/channel.h"
-#include "runtime/run_state.h"
-
 namespace teinvox {
 namespace {
 
 Cell& cell_at(ScreenModel& m, int row, int col) { return m.image.cells[row - 1][col - 1]; }
 
 }  // namespace
-
-void Console::start() {
-  Console& con = *this;
-  // A terminal's contents cannot be read back: the model starts blank, with
-  // the cursor at the top left, in colour 7, and the cursor shape of a
-  // colour adapter, which the give-back shows again.
-  con.screen = ScreenModel{};
-  con.stream_column = 1;
-  // Refused after the model is set up, so that the refusal is shown through
-  // it (clipped to the small terminal).
-  Display* d = rt.host.display;
-  if (d && d->present()) {
-    const auto [rows, cols] = d->size();
-    if (cols < kScreenCols || rows < kWindowBottom) raise_error(rt, ErrorCode::kInitialisation);
-  }
-}
-
-// Text that the run-time writes (the report, the break text, the key-wait
-// prompt): always on the screen. No refresh here: the callers refresh once
-// their statement has ended.
-void Console::show_text(std::string_view text) {
-  for (unsigned char b : text) write_char_on_screen(*this, b);
-}
-
-void Console::give_back() {
-  Console& con = *this;
-  Display* d = con.rt.host.display;
-  show_cursor(con, con.screen.start_shape.first, con.screen.start_shape.last);
-  refresh_screen(con);  // also sends what the printer still holds
-  if (d) d->give_back();
-}
-
-void Console::line_end() {
-  if (rt.stdout_redirected) {
-    stream_column = 1;
-    return;
-  }
-  new_line_on_screen(*this);
-  refresh_screen(*this);
-}
-
-void Console::refresh() { refresh_screen(*this); }
-
-void Console::put_byte(std::uint8_t b) { write_char(*this, b); }
-void Console::end_line() { new_line(*this); }
-int Console::column() const { return output_column(*this); }
 
 void model_put(ScreenModel& m, std::uint8_t b) {
   if (m.col >= kPendingWrapColumn) model_new_line(m);
@@ -103,35 +53,36 @@ std::string model_dump(const ScreenModel& m) {
   return out;
 }
 
-Console::Console(Runtime& runtime, FileServices& files)
-    : rt(runtime), fs(files) {}
-
-void refresh_screen(Console& con) {
-  if (Printer* p = con.rt.host.printer) p->flush();
-  ScreenModel& m = con.screen;
-  if (!m.dirty) return;
-  m.dirty = false;
-  Display* d = con.rt.host.display;
-  if (!d || !d->present()) return;
-  m.image.cursor_row = m.row;
-  m.image.cursor_col = std::min(m.col, kScreenCols);
-  d->refresh(m.image);
+void move_cursor(ScreenModel& m, int row, int col) {
+  m.row = row;
+  m.col = col;
+  m.dirty = true;
 }
 
-void ring_bell(Console& con) {
-  Display* d = con.rt.host.display;
-  if (!d || !d->present()) return;
-  d->bell();
-  con.screen.dirty = true;  // the bell goes out with the next refresh
+ScreenPos cursor(const ScreenModel& m) { return {m.row, m.col}; }
+
+void put_cells(ScreenModel& m, int row, int col, std::string_view text) {
+  for (unsigned char b : text) {
+    if (col > kScreenCols) break;
+    m.image.cells[row - 1][col - 1] = Cell{b, m.attr};
+    ++col;
+  }
+  m.dirty = true;
 }
 
-int output_column(const Console& con) {
-  return con.rt.stdout_redirected ? con.stream_column : con.screen.col;
+void show_cursor(ScreenModel& m, int first_line, int last_line) {
+  ScreenImage& im = m.image;
+  if (im.cursor_visible && im.shape_first == first_line && im.shape_last == last_line) return;
+  im.cursor_visible = true;
+  im.shape_first = first_line;
+  im.shape_last = last_line;
+  m.dirty = true;
 }
 
-void connect_console(Console& con) {
-  con.rt.console = &con;
-  con.fs.screen = &con;
+void hide_cursor(ScreenModel& m) {
+  if (!m.image.cursor_visible) return;
+  m.image.cursor_visible = false;
+  m.dirty = true;
 }
 
 }  // namespace teinvox

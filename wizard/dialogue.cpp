@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/screen.h"
 #include "files/channel.h"
 #include "runtime/break_keys.h"
 #include "runtime/checked16.h"

@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/line_editor.h"
-#include "console/screen.h"
+#include "console/output.h"
 #include "files/channel.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"
@@ -63,7 +63,7 @@ struct Rig {
   // The model's rows and the display's last image.
   std::string row(int r) const { return model_row_text(con.screen, r); }
   std::string dump() const { return model_dump(con.screen); }
-  ScreenPos at() const { return cursor(con); }
+  ScreenPos at() const { return cursor(con.screen); }
   const std::string& out() const { return fh.streams.out; }
   std::uint8_t attr(int r, int c) const { return con.screen.image.cells[r - 1][c - 1].attr; }
 

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <utility>
 
-#include "console/convert_detail.h"
 #include "runtime/run_state.h"
 #include "support/fake_host.h"
 

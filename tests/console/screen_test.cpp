@@ -100,7 +100,7 @@ TEST(Screen, MoreLinesThanTheWindowHolds) {
 TEST(Screen, ClearScreen) {
   Rig rig;
   print_item(rig.con, 0, "texte", true);
-  put_cells(rig.con, 25, 1, "touches");
+  put_cells(rig.con.screen, 25, 1, "touches");
   set_colour(rig.con, 2);
   clear_screen(rig.con);
   for (int r = 1; r <= 25; ++r)
@@ -112,7 +112,7 @@ TEST(Screen, ClearScreen) {
 
   // With the function-key row on, row 25 keeps it.
   rig.con.screen.function_key_row = true;
-  put_cells(rig.con, 25, 1, "1       2");
+  put_cells(rig.con.screen, 25, 1, "1       2");
   clear_screen(rig.con);
   EXPECT_EQ(rig.row(25), "1       2");
 }

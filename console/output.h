@@ -1,0 +1,32 @@
+// Where the console's output goes: the screen model, or a standard output
+// that is not the console, with the printer echo; and the line editor's
+// echo, which only the screen gets.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace teinvox {
+
+struct Console;
+
+// The lower operations: output goes to standard output when it is not the
+// console, else to the screen, with the printer echo.
+void write_char(Console& con, std::uint8_t b);
+void write_text(Console& con, std::string_view text);
+void new_line(Console& con);
+// The line editor's echo: on the screen, never to the printer; nowhere when
+// both standard streams are redirected.
+void echo_char(Console& con, std::uint8_t b);
+// Output on the screen model only, whatever standard output is (with the
+// printer echo).
+void write_char_on_screen(Console& con, std::uint8_t b);
+void new_line_on_screen(Console& con);
+// Hands the image to the display when it changed since the last refresh.
+void refresh_screen(Console& con);
+void ring_bell(Console& con);
+// Column that the fitting rule of channel 0 counts from: the stream's when
+// standard output is not the console, else the screen cursor's (1..81).
+int output_column(const Console& con);
+
+}  // namespace teinvox
