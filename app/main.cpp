@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/programs.h"
+#include "console/terminal/charset.h"
 #include "preview/commands.h"
 
 using namespace teinvox;
@@ -42,22 +44,26 @@ int run_palette(const CommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  // The terminal's character set, and the arguments as UTF-8 in it.
+  const std::unique_ptr<TerminalCharset> charset = TerminalCharset::open(locale_codeset());
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (charset)
+    for (std::string& arg : args) arg = charset->to_utf8(arg);
   const CommandLine command = parse_command_line(args);
   switch (command.kind) {
     case CommandKind::kWizard:
-      return run_wizard_program();
+      return run_wizard_program(charset.get());
     case CommandKind::kHelp:
       return print_stdout(usage_text());
     case CommandKind::kVersion:
       return print_stdout(version_text());
     case CommandKind::kNew:
-      return run_new_command(command);
+      return run_new_command(command, charset.get());
     case CommandKind::kPalette:
       return run_palette(command);
     case CommandKind::kUsageError:
       break;
   }
-  tell_stderr(command.error + "\nTry 'teinvox --help'.");
+  tell_stderr(command.error + "\nTry 'teinvox --help'.", charset.get());
   return kUsageExit;
 }

@@ -42,28 +42,33 @@ class CommandStreams : public PosixStreams {
 // A failure of `new`: its message on standard error instead of the report.
 class StderrReporter : public FailureReporter {
  public:
-  void report(ErrorCode code) override { tell_stderr(cp850::name_to_utf8(message_text(code))); }
+  explicit StderrReporter(const TerminalCharset* charset) : charset_(charset) {}
+  void report(ErrorCode code) override { tell_stderr(cp850::name_to_utf8(message_text(code)), charset_); }
+
+ private:
+  const TerminalCharset* charset_;
 };
 
 // After a refusal for the terminal's size, once the terminal is back.
-void tell_if_too_small(const Runtime& rt, const PosixTerminal& terminal) {
+void tell_if_too_small(const Runtime& rt, const PosixTerminal& terminal, const TerminalCharset* charset) {
   if (rt.error_code != ErrorCode::kInitialisation || !terminal.present()) return;
   const auto [rows, cols] = terminal.size();
   if (cols >= kScreenCols && rows >= kWindowBottom) return;
   tell_stderr("the terminal has " + std::to_string(cols) + "\u00D7" + std::to_string(rows) +
-              " cells; it needs at least 80\u00D724");
+              " cells; it needs at least 80\u00D724",
+              charset);
 }
 
 }  // namespace
 
-void tell_stderr(std::string_view line) {
+void tell_stderr(std::string_view line, const TerminalCharset* charset) {
   std::string out = "teinvox: ";
-  out += line;
+  out += charset ? charset->from_utf8(line) : std::string(line);
   out += '\n';
   write_stderr(out);
 }
 
-int run_wizard_program() {
+int run_wizard_program(TerminalCharset* charset) {
   // Declared in the order they are needed; destroyed the other way round:
   // standard output's last bytes go out, then the terminal is given back,
   // then the signals are put back, while the run they report to still exists.
@@ -72,6 +77,7 @@ int run_wizard_program() {
   PosixProcess process;
   PosixStreams streams;
   std::unique_ptr<PosixTerminal> terminal = open_posix_terminal(streams.stdout_is_console());
+  terminal->set_charset(charset);
 
   DevicePrinter printer;
   rt.host = Host{terminal.get(), terminal.get(), &streams, &process, &printer};
@@ -96,11 +102,11 @@ int run_wizard_program() {
   });
   streams.flush_stdout();
   terminal->give_back();
-  tell_if_too_small(rt, *terminal);
+  tell_if_too_small(rt, *terminal, charset);
   return code;
 }
 
-int run_new_command(const CommandLine& command) {
+int run_new_command(const CommandLine& command, const TerminalCharset* charset) {
   // A file over the size limit is an error of the write (reported, the file
   // keeps what was written), not a kill.
   struct sigaction ignore {}, old_xfsz {};
@@ -114,7 +120,7 @@ int run_new_command(const CommandLine& command) {
     CommandStreams streams;
     // No terminal, no keyboard, no printer: nothing is drawn or awaited.
     rt.host = Host{nullptr, nullptr, &streams, &process, nullptr};
-    StderrReporter reporter;
+    StderrReporter reporter(charset);
     rt.failure_reporter = &reporter;
     describe_wizard_module(rt);
 

@@ -264,7 +264,7 @@ void PosixTerminal::write_text(std::string_view cp850_bytes) {
     if (b == '\r' || b == '\n' || b == '\a')
       out_ += static_cast<char>(b);
     else
-      out_ += cp850::cell_utf8(b);
+      out_ += charset_ ? charset_->cell(b) : cp850::cell_utf8(b);
   }
   write_out();
 }
@@ -321,7 +321,14 @@ bool PosixTerminal::read_available() {
     ++read_calls_;
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n > 0) {
-      decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded_);
+      const std::string_view typed(buf, static_cast<std::size_t>(n));
+      if (charset_) {
+        typed_utf8_.clear();
+        charset_->typed_to_utf8(typed, typed_utf8_);
+        decoder_.feed(typed_utf8_, decoded_);
+      } else {
+        decoder_.feed(typed, decoded_);
+      }
       if (static_cast<std::size_t>(n) < sizeof buf) break;
     } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
       break;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal/charset.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/renderer.h"
 #include "runtime/host.h"
@@ -59,6 +60,12 @@ class PosixTerminal : public Display, public Keyboard {
   int fd() const { return fd_; }
   // The lone-Esc wait (tests lengthen it to make a slow machine harmless).
   void set_esc_wait_ms(int ms) { esc_wait_ms_ = ms; }
+  // The terminal's character set when it is not UTF-8 (not owned; nullptr:
+  // UTF-8): what is drawn and what is typed go through it.
+  void set_charset(TerminalCharset* charset) {
+    charset_ = charset;
+    renderer_.set_charset(charset);
+  }
   // write() calls made so far (one per refresh that changed something).
   std::size_t write_calls() const { return write_calls_; }
   // read() calls made on the terminal so far.
@@ -84,6 +91,8 @@ class PosixTerminal : public Display, public Keyboard {
   termios raw_{};
 
   Renderer renderer_;
+  TerminalCharset* charset_ = nullptr;
+  std::string typed_utf8_;
   std::string out_;
   std::size_t bells_pending_ = 0;  // each one rings: one per call of bell()
   // The self-pipe that the signal handlers write to: a wait polls it, so a

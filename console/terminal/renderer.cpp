@@ -79,6 +79,10 @@ void append_sgr(std::string& out, std::uint8_t attr, const std::uint8_t* from) {
   out += 'm';
 }
 
+std::string_view Renderer::glyph(std::uint8_t b) const {
+  return charset_ ? charset_->cell(b) : cp850::cell_utf8(b);
+}
+
 void Renderer::set_attr(std::uint8_t attr, std::string& out) {
   if (attr_known_ && attr == attr_) return;
   append_sgr(out, attr, attr_known_ ? &attr_ : nullptr);
@@ -104,7 +108,7 @@ std::string Renderer::horizontal(int row, int from, int to) const {
     for (int c = start; c < to; ++c) {
       const Cell& cell = shown_[row - 1][c - 1];
       if (cell.attr != attr_) return move;
-      again += cp850::cell_utf8(cell.ch);
+      again += glyph(cell.ch);
       if (again.size() >= move.size()) return move;
     }
     return again;
@@ -201,7 +205,7 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
       if (!full && shown == cell) continue;
       move_to(r, c, out);
       set_attr(cell.attr, out);
-      out += cp850::cell_utf8(cell.ch);
+      out += glyph(cell.ch);
       shown = cell;
       // Writing the terminal's last column leaves a pending wrap on some
       // terminals and wraps at once on others: place the cursor afresh.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/terminal/charset.h"
 #include "runtime/host.h"
 
 namespace teinvox {
@@ -23,6 +24,9 @@ class Renderer {
   // The terminal's contents are unknown (start, resize, return from a stop):
   // the next render clears it and draws every cell. So are the cursor's
   // visibility and shape, which the shell may have changed meanwhile.
+  // Glyphs in this character set instead of UTF-8 (not owned; nullptr: UTF-8).
+  void set_charset(const TerminalCharset* charset) { charset_ = charset; }
+
   void invalidate() {
     known_ = false;
     visible_ = -1;
@@ -47,6 +51,8 @@ class Renderer {
   std::string horizontal(int row, int from, int to) const;
   void set_attr(std::uint8_t attr, std::string& out);
   bool row_written(int row) const;
+  std::string_view glyph(std::uint8_t b) const;
+  const TerminalCharset* charset_ = nullptr;
 
   bool known_ = false;  // shown_ holds what the terminal shows
   int rows_ = 0, cols_ = 0;
