@@ -443,7 +443,10 @@ fi
 
 # The terminal hangs up (the pane is killed) while the program is written: code
 # 129, and the file is closed holding whole lines only, the first part of the
-# complete program. The file writes are slowed by a small preloaded shim.
+# complete program. The file writes are slowed by a small preloaded shim. It
+# works in the sanitizer build too: the address sanitizer's own write passes
+# the call on to the next definition, the shim's; a runtime linked as a shared
+# library (gcc's) must come first in the preload list, so it is put there.
 new_server hangup
 shim_src="$work/slow_write.c"
 cat >"$shim_src" <<'EOF'
@@ -466,6 +469,9 @@ ssize_t write(int fd, const void* bytes, size_t n) {
 EOF
 cc=$(command -v cc || command -v gcc || true)
 if [[ -n "$cc" ]] && "$cc" -shared -fPIC -o "$work/slow_write.so" "$shim_src" -ldl 2>/dev/null; then
+  preload=$work/slow_write.so
+  asan_runtime=$(ldd "$bin" 2>/dev/null | awk '/libasan/ {print $3}')
+  [[ -n $asan_runtime ]] && preload=$asan_runtime:$preload
   dir="$work/$case"
   mkdir -p "$dir/full"
   { echo 254; for i in $(seq 254); do echo $((i % 7 + 1)); done; echo big; } >"$dir/answers"
@@ -473,7 +479,7 @@ if [[ -n "$cc" ]] && "$cc" -shared -fPIC -o "$work/slow_write.so" "$shim_src" -l
   # The pane's shell dies with the hang-up; the one between keeps the code.
   cat >"$dir/run.sh" <<EOF
 trap : HUP  # the shell lives on to note the code; the program gets the hang-up
-LD_PRELOAD='$work/slow_write.so' '$bin' <answers
+LD_PRELOAD='$preload' '$bin' <answers
 echo \$? >rc
 EOF
   tm new-session -d -x 80 -y 25 -s t "sleep 600"
