@@ -238,25 +238,25 @@ constexpr KeyTable make_key_table() {
   const KeyEntry chr{act_nothing, false, true};
   const KeyEntry bell{act_bell, false, false};
   for (int c = 1; c < 256; ++c) t.by_char[c] = chr;
-  t.by_char[253] = KeyEntry{};  // "²": ignored
+  t.by_char[ctrl::kSuperscriptTwo] = KeyEntry{};  // ignored
   auto on_char = [&t](int c, Action a, bool ends) { t.by_char[c] = KeyEntry{a, ends, false}; };
-  on_char(13, act_enter, true);
-  on_char(8, act_backspace, false);
-  on_char(29, act_left, true);
-  on_char(28, act_right, true);
-  on_char(11, act_home, true);
-  on_char(14, act_end, true);
-  on_char(2, act_word_left, true);
-  on_char(6, act_word_right, true);
-  on_char(5, act_delete_to_end, true);
-  on_char(27, act_erase, true);
-  on_char(21, act_erase, true);
-  on_char(18, act_toggle_insert, false);
-  on_char(9, act_tab, false);
-  on_char(10, act_nothing, true);
-  on_char(20, act_function_key_row, false);
-  on_char(3, act_ctrl_c, false);
-  for (int c : {7, 12, 30, 31}) t.by_char[c] = bell;
+  on_char(ctrl::kEnter, act_enter, true);
+  on_char(ctrl::kBackspace, act_backspace, false);
+  on_char(ctrl::kLeft, act_left, true);
+  on_char(ctrl::kRight, act_right, true);
+  on_char(ctrl::kHome, act_home, true);
+  on_char(ctrl::kEnd, act_end, true);
+  on_char(ctrl::kCtrlB, act_word_left, true);
+  on_char(ctrl::kCtrlF, act_word_right, true);
+  on_char(ctrl::kCtrlE, act_delete_to_end, true);
+  on_char(ctrl::kEsc, act_erase, true);
+  on_char(ctrl::kCtrlU, act_erase, true);
+  on_char(ctrl::kCtrlR, act_toggle_insert, false);
+  on_char(ctrl::kTab, act_tab, false);
+  on_char(ctrl::kLineFeed, act_nothing, true);
+  on_char(ctrl::kCtrlT, act_function_key_row, false);
+  on_char(ctrl::kCtrlC, act_ctrl_c, false);
+  for (int c : {ctrl::kBell, ctrl::kFormFeed, ctrl::kUp, ctrl::kDown}) t.by_char[c] = bell;
 
   auto on_scan = [&t](int s, Action a, bool ends) { t.by_scan[s] = KeyEntry{a, ends, false}; };
   on_scan(scan::kDel, act_delete, false);

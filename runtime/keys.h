@@ -47,6 +47,34 @@ inline constexpr std::uint8_t kAltIns = 0xA2, kAltDel = 0xA3;
 
 }  // namespace teinvox::scan
 
+// Character codes of the control keys that the line editor acts on (the
+// codes Ctrl with a letter gives, and the PC's cursor-moving codes).
+namespace teinvox::ctrl {
+
+inline constexpr std::uint8_t kCtrlB = 0x02;      // previous word
+inline constexpr std::uint8_t kCtrlC = 0x03;      // the break
+inline constexpr std::uint8_t kCtrlE = 0x05;      // delete to the end
+inline constexpr std::uint8_t kCtrlF = 0x06;      // next word
+inline constexpr std::uint8_t kBell = 0x07;       // Ctrl-G
+inline constexpr std::uint8_t kBackspace = 0x08;
+inline constexpr std::uint8_t kTab = 0x09;
+inline constexpr std::uint8_t kLineFeed = 0x0A;   // Ctrl-J, Ctrl-Enter
+inline constexpr std::uint8_t kHome = 0x0B;       // Ctrl-K
+inline constexpr std::uint8_t kFormFeed = 0x0C;   // Ctrl-L
+inline constexpr std::uint8_t kEnter = 0x0D;
+inline constexpr std::uint8_t kEnd = 0x0E;        // Ctrl-N
+inline constexpr std::uint8_t kCtrlR = 0x12;      // insert mode on or off
+inline constexpr std::uint8_t kCtrlT = 0x14;      // the function-key row
+inline constexpr std::uint8_t kCtrlU = 0x15;      // erase the line
+inline constexpr std::uint8_t kEsc = 0x1B;
+inline constexpr std::uint8_t kRight = 0x1C;      // Ctrl-backslash
+inline constexpr std::uint8_t kLeft = 0x1D;       // Ctrl-]
+inline constexpr std::uint8_t kUp = 0x1E;         // Ctrl-^
+inline constexpr std::uint8_t kDown = 0x1F;       // Ctrl-_
+inline constexpr std::uint8_t kSuperscriptTwo = 0xFD;  // "²", which the editor ignores
+
+}  // namespace teinvox::ctrl
+
 // On a terminal, Ctrl+Break is SIGINT (a terminal's BREAK, or kill -INT);
 // Ctrl+Num Lock (pause) is typed as Ctrl-Delete and Ctrl+Print Screen
 // (printer echo) as Ctrl-Insert. The decoder gives them as Key::Special.

@@ -15,11 +15,21 @@
 namespace teinvox {
 namespace {
 
+// The channels of the dialogue: the screen, and the generated file.
+constexpr std::int16_t kScreen = 0;
+constexpr std::int16_t kSourceFile = 1;
+// The colours of the opening screen.
+constexpr std::int16_t kGreenText = 2;
+constexpr std::int16_t kGreyText = 7;
+// The column a centred text is centred on.
+constexpr std::int16_t kCentreColumn = 40;
+constexpr int kIntroLines = 11;
+
 // The dialogue's texts, code page 850.
 struct Texts {
   std::string_view title = "***//Chromalvenstrix\\\\***";
   std::string_view credit = "Par Brenvaldorium";
-  std::string_view intro[11] = {
+  std::string_view intro[kIntroLines] = {
       "",
       "",
       "Ceci est un assistant de cr\x82" "ation de palettes personnalis\x82" "es.",
@@ -44,8 +54,8 @@ constexpr Texts kTexts{};
 
 // Places of the statements in program order. A failure's offset lies just
 // behind its statement's place, so the report tells which statement failed.
-// The intro lines take kIntro + 8 * i; print_centred stands after the main
-// program.
+// The intro lines take kIntro + kStatementSize * i; print_centred stands
+// after the main program.
 enum Place : std::uint16_t {
   kClear = 0x0010,
   kTitle = 0x0018,
@@ -84,10 +94,12 @@ enum Place : std::uint16_t {
   kCentredLocate = 0x0208,
   kCentredPrint = 0x0210,
 };
+// The distance between the places of two statements.
+constexpr int kStatementSize = 8;
 
 void print_line(Console& con, std::uint16_t place, std::string_view text) {
   begin_statement(con.rt, place);
-  print_item(con, 0, text, true);
+  print_item(con, kScreen, text, true);
 }
 
 bool ends_in_suffix(std::string_view name) {
@@ -106,7 +118,7 @@ void write_palette_file(Console& con, FileServices& fs, std::string_view name, s
                         std::span<const std::int16_t> colour_list) {
   Runtime& rt = con.rt;
   begin_statement(rt, kOpen);
-  open_for_output(fs, name, 1);
+  open_for_output(fs, name, kSourceFile);
 
   begin_statement(rt, kGenerate);
   write_palette_program(count, colour_list, [&con](std::span<const LineItem> items) {
@@ -114,15 +126,15 @@ void write_palette_file(Console& con, FileServices& fs, std::string_view name, s
     for (std::size_t i = 0; i < items.size(); ++i) {
       const bool end_line = i + 1 == items.size();
       if (const auto* text = std::get_if<std::string_view>(&items[i])) {
-        print_item(con, 1, *text, end_line);
+        print_item(con, kSourceFile, *text, end_line);
       } else {
-        print_item(con, 1, std::get<float>(items[i]), end_line);
+        print_item(con, kSourceFile, std::get<float>(items[i]), end_line);
       }
     }
   });
 
   begin_statement(rt, kClose);
-  close_channel(fs, 1);
+  close_channel(fs, kSourceFile);
 }
 
 void describe_wizard_module(Runtime& rt) {
@@ -135,11 +147,11 @@ void print_centred(Console& con, std::string_view text, std::int16_t row) {
   begin_statement(rt, kCentredColumn);
   // 40 - floor(length / 2 + 1), the division being real.
   const double half = static_cast<double>(text.size()) / 2.0 + 1.0;
-  const std::int16_t column = sub16(rt, 40, to_int16(rt, std::floor(half)));
+  const std::int16_t column = sub16(rt, kCentreColumn, to_int16(rt, std::floor(half)));
   begin_statement(rt, kCentredLocate);
   locate(con, row, column);
   begin_statement(rt, kCentredPrint);
-  print_item(con, 0, text, true);
+  print_item(con, kScreen, text, true);
 }
 
 void run_wizard(Console& con, FileServices& fs) {
@@ -150,19 +162,20 @@ void run_wizard(Console& con, FileServices& fs) {
   begin_statement(rt, kTitle);
   print_centred(con, kTexts.title, 1);
   begin_statement(rt, kGreen);
-  set_colour(con, 2);
+  set_colour(con, kGreenText);
   begin_statement(rt, kCredit);
   print_centred(con, kTexts.credit, 2);
   begin_statement(rt, kGrey);
-  set_colour(con, 7);
-  for (int i = 0; i < 11; ++i) print_line(con, static_cast<std::uint16_t>(kIntro + 8 * i), kTexts.intro[i]);
+  set_colour(con, kGreyText);
+  for (int i = 0; i < kIntroLines; ++i)
+    print_line(con, static_cast<std::uint16_t>(kIntro + kStatementSize * i), kTexts.intro[i]);
 
   std::int16_t count = 0;
   for (;;) {
     begin_statement(rt, kAskCount);
     read_input(con, kTexts.ask_count, kNoQuestionMark, count);
     begin_statement(rt, kCountTest);
-    if (count >= 2 && count <= 254) break;
+    if (count >= min_colour_count && count <= max_colour_count) break;
     print_line(con, kCountRange, kTexts.count_range);
   }
 
@@ -180,13 +193,14 @@ void run_wizard(Console& con, FileServices& fs) {
   for (std::int16_t k = 1; k <= last; k = add16(rt, k, 1)) {
     do {
       begin_statement(rt, kColourLabel);
-      print_item(con, 0, kTexts.colour_label, false);
+      print_item(con, kScreen, kTexts.colour_label, false);
       begin_statement(rt, kColourNumber);
-      print_item(con, 0, k, false);
+      print_item(con, kScreen, k, false);
       begin_statement(rt, kColourAsk);
       read_input(con, "", 0, colours[static_cast<std::size_t>(k)]);
       begin_statement(rt, kColourTest);
-    } while (colours[static_cast<std::size_t>(k)] < 1 || colours[static_cast<std::size_t>(k)] > 7);
+    } while (colours[static_cast<std::size_t>(k)] < first_colour_code ||
+             colours[static_cast<std::size_t>(k)] > last_colour_code);
     begin_statement(rt, kColourNext);
   }
 
@@ -205,9 +219,9 @@ void run_wizard(Console& con, FileServices& fs) {
 
   print_line(con, kSavedGap, "");
   begin_statement(rt, kSaved);
-  print_item(con, 0, kTexts.saved, false);
+  print_item(con, kScreen, kTexts.saved, false);
   begin_statement(rt, kSavedName);
-  print_item(con, 0, std::string_view(name), true);
+  print_item(con, kScreen, std::string_view(name), true);
 
   begin_statement(rt, kEnd);
   end_program(rt);

@@ -1,5 +1,25 @@
 // Brings an xterm-compatible terminal to a screen image: keeps what the
 // terminal shows and produces only the bytes that change it.
+//
+// Every control sequence it sends (CSI is ESC [; a count or position of 1
+// is left out):
+//   CR, BS, LF           column 1, one column left, one row down (never at
+//                        the bottom, so never a scroll)
+//   CSI n A / B          n rows up / down                   (CUU / CUD)
+//   CSI n C / D          n columns right / left             (CUF / CUB)
+//   CSI n G              column n                           (CHA)
+//   CSI n d              row n                              (VPA)
+//   CSI row ; col H      row and column                     (CUP)
+//   CSI n M / CSI n L    n lines deleted / inserted: the scroll of rows 1-24
+//                                                           (DL / IL)
+//   CSI r                scrolling margins reset            (DECSTBM)
+//   CSI 2 J / CSI J      screen cleared / cleared below the cursor (ED)
+//   CSI p;... m          colours: 0 reset, 5 / 25 blink on / off, 30-37 and
+//                        90-97 foreground, 40-47 background (SGR)
+//   CSI ? 25 l / h       cursor hidden / shown              (DECTCEM)
+//   CSI n SP q           cursor shape: 1 blinking block, 3 blinking
+//                        underline, 0 the terminal's default (DECSCUSR)
+// Besides these, the characters of the cells in UTF-8 (runtime/cp850.h).
 #pragma once
 
 #include <cstdint>
