@@ -83,7 +83,10 @@ PosixFiles::~PosixFiles() {
 
 OpenResult PosixFiles::remember(const std::string& path, int flags) {
   Opened o = open_with(path, flags);
-  if (o.regular) regular_.insert(o.result.handle);
+  if (o.regular) {
+    regular_.insert(o.result.handle);
+    at_start_.insert(o.result.handle);
+  }
   return o.result;
 }
 
@@ -99,12 +102,14 @@ HostRefusal PosixFiles::close(FileHandle handle) {
     saved_modes_.erase(it);
   }
   regular_.erase(handle);
+  at_start_.erase(handle);
   // On Linux the descriptor is released even when close reports EINTR.
   if (::close(handle) == 0 || errno == EINTR) return HostRefusal::kNone;
   return refusal_from_errno(errno);
 }
 
 WriteResult PosixFiles::write(FileHandle handle, const std::uint8_t* bytes, std::size_t n) {
+  at_start_.erase(handle);
   for (;;) {
     ssize_t k = ::write(handle, bytes, n);
     if (k >= 0) return {static_cast<std::size_t>(k), HostRefusal::kNone};
@@ -115,7 +120,8 @@ WriteResult PosixFiles::write(FileHandle handle, const std::uint8_t* bytes, std:
 }
 
 HostRefusal PosixFiles::cut_here(FileHandle handle) {
-  off_t at = ::lseek(handle, 0, SEEK_CUR);
+  // A regular file not yet written since its open stands at its start.
+  off_t at = at_start_.contains(handle) ? 0 : ::lseek(handle, 0, SEEK_CUR);
   if (at < 0) return refusal_from_errno(errno);
   while (::ftruncate(handle, at) != 0) {
     if (errno != EINTR) return refusal_from_errno(errno);

@@ -34,8 +34,9 @@ class PosixFiles : public HostFiles {
 
   // Terminal settings found before set_raw, put back at the close.
   std::map<FileHandle, termios> saved_modes_;
-  // Handles that the open found to be regular files.
-  std::set<FileHandle> regular_;
+  // Handles that the open found to be regular files, and those of them not
+  // yet written (still at their start).
+  std::set<FileHandle> regular_, at_start_;
 };
 
 // The refusal for an errno value (see the table in files/host_files.h).

@@ -225,6 +225,14 @@ void remove_signal_handlers() {
   g_state.store(nullptr);
 }
 
+void hold_signals_until_exit() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kHandled) sigaddset(&held, sig);
+  ::sigprocmask(SIG_BLOCK, &held, nullptr);
+  g_state.store(nullptr);
+}
+
 void reset_signal_handling() {
   remove_signal_handlers();
   for (std::size_t i = 0; i < std::size(kIgnored); ++i) {

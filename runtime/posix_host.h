@@ -41,7 +41,7 @@ class PosixStreams : public Streams {
   // byte-by-byte reading leaves it, for whoever reads the file next. Run by
   // the destructor, so at every end of the run.
   void give_back_stdin();
-  static constexpr std::size_t kOutBuffer = 4096;
+  static constexpr std::size_t kOutBuffer = 8192;
   static constexpr std::size_t kInBlock = 4096;
 
   // Asked when a read or write is interrupted by a signal, before it is
@@ -91,13 +91,18 @@ void signal_wake();
 void remove_signal_handlers();
 // For tests: every disposition back as found before install_signal_handlers.
 void reset_signal_handling();
+// At the end of the process's run: the handled signals are held (one call
+// instead of putting each back) and the handlers let go of the run, so that
+// nothing reaches a run that is gone; a signal that comes now waits for the
+// exit, which drops it.
+void hold_signals_until_exit();
 
-// The handlers for the life of a run: installed by the constructor, put
-// back as found by the destructor.
+// The handlers for the life of a run: installed by the constructor; the
+// destructor, which runs as the process ends, holds the signals.
 class SignalHandling {
  public:
   explicit SignalHandling(BreakState& state) { install_signal_handlers(state); }
-  ~SignalHandling() { remove_signal_handlers(); }
+  ~SignalHandling() { hold_signals_until_exit(); }
   SignalHandling(const SignalHandling&) = delete;
   SignalHandling& operator=(const SignalHandling&) = delete;
 };
