@@ -170,6 +170,13 @@ NumberScan scan_decimal(std::string_view text, std::size_t i) {
 }  // namespace
 
 long double power_of_ten(int n) {
+  // Up to 10^27, 5^n fits the 64-bit significand: the power is exact, and so
+  // is every product on the way to it (an answer's digits need no more).
+  if (n >= 0 && n <= 27) {
+    long double exact = 1.0L;
+    for (int k = 0; k < n; ++k) exact *= 10.0L;
+    return exact;
+  }
   // 10^n = 5^n * 2^n. 5^n is formed exactly in 32-bit limbs and its top bits
   // are rounded half to even to the long double significand.
   std::vector<std::uint32_t> limbs{1};

@@ -28,7 +28,41 @@ struct DecimalForm {
 
 // The magnitude rounded to 16 significant digits (exactly, from the exact
 // value), then to 7 by the eighth digit with carry.
+// A magnitude below 2^24 with at most ten binary places is an exact decimal
+// of at most 7 + 10 digits; when it has at most 7 significant digits no
+// rounding applies and its digits are the form (the wizard's bounds and
+// steps are such values). False when the general path must decide.
+bool exact_short_form(float magnitude, DecimalForm& form) {
+  constexpr int kMaxPlaces = 10;
+  static constexpr std::uint64_t kFive[kMaxPlaces + 1] = {1,      5,       25,       125,       625,      3125,
+                                                          15625,  78125,   390625,   1953125,   9765625};
+  if (!(magnitude < 16777216.0f)) return false;
+  double scaled = magnitude;  // exact, and so is each doubling below
+  int places = 0;
+  auto whole = static_cast<std::uint64_t>(scaled);
+  while (static_cast<double>(whole) != scaled) {
+    if (++places > kMaxPlaces) return false;
+    scaled *= 2.0;
+    whole = static_cast<std::uint64_t>(scaled);
+  }
+  // magnitude = whole / 2^places = whole * 5^places / 10^places.
+  std::uint64_t n = whole * kFive[places];
+  char digits[20];
+  int length = 0;
+  for (; n > 0; n /= 10) digits[length++] = static_cast<char>('0' + n % 10);  // reversed
+  int first = 0;  // the last significant digit, reversed order
+  while (first < length && digits[first] == '0') ++first;
+  const int count = length - first;
+  if (count > 7) return false;
+  for (int i = 0; i < count; ++i) form.digits[i] = digits[length - 1 - i];
+  form.count = count;
+  form.point = length - places;
+  return true;
+}
+
 DecimalForm decimal_form(float magnitude) {
+  DecimalForm exact{};
+  if (exact_short_form(magnitude, exact)) return exact;
   // A float is exact as a double; to_chars rounds it correctly.
   // Scientific with precision 15 gives "d.ddddddddddddddde[+-]x...".
   char buf[32];

@@ -251,6 +251,24 @@ TEST(FormatSingle, MatchesReferenceAroundDecimalRoundingPoints) {
   }
 }
 
+// Values with few binary places, whose digits come straight from the value
+// when they have at most 7 significant digits: the integers and quarters the
+// generator prints, both sides of 7 digits, and the edge of 2^24.
+TEST(FormatSingle, MatchesReferenceOnValuesWithFewBinaryPlaces) {
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<std::uint32_t> mantissa(1, (1u << 24) - 1);
+  for (int places = 0; places <= 12; ++places) {
+    for (std::uint32_t m = 1; m <= 3000; ++m) expect_matches_reference(std::ldexp(static_cast<float>(m), -places));
+    for (int i = 0; i < 3000; ++i) {
+      const float v = std::ldexp(static_cast<float>(mantissa(rng)), -places);
+      expect_matches_reference(v);
+      expect_matches_reference(-v);
+    }
+  }
+  for (float v : {16777215.0f, 16777216.0f, 9999999.0f, 10000000.0f, 12345678.0f, 1234567.5f, 0.0009765625f})
+    expect_matches_reference(v);
+}
+
 }  // namespace
 }  // namespace teinvox
 
