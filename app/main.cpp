@@ -3,7 +3,6 @@
 // its exit code here.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -19,15 +18,8 @@ using namespace teinvox;
 
 namespace {
 
-int print_stdout(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return 1;  // a full device or a closed pipe
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
+// --help and --version: 1 when standard output refuses the text.
+int print_stdout(std::string_view text) { return write_fd(STDOUT_FILENO, text) ? 0 : 1; }
 
 std::string_view env(const char* name) {
   const char* value = std::getenv(name);

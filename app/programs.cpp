@@ -22,15 +22,6 @@
 namespace teinvox {
 namespace {
 
-void write_stderr(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // Standard streams taken as redirected whatever they are: a run from the
 // command line never treats standard output as the screen.
 class CommandStreams : public PosixStreams {
@@ -61,11 +52,21 @@ void tell_if_too_small(const Runtime& rt, const PosixTerminal& terminal, const T
 
 }  // namespace
 
+bool write_fd(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // a full device, a closed pipe
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 void tell_stderr(std::string_view line, const TerminalCharset* charset) {
   std::string out = "teinvox: ";
   out += charset ? charset->from_utf8(line) : std::string(line);
   out += '\n';
-  write_stderr(out);
+  write_fd(STDERR_FILENO, out);
 }
 
 int run_wizard_program(TerminalCharset* charset) {

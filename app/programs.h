@@ -18,6 +18,9 @@ int run_wizard_program(TerminalCharset* charset);
 // on standard error and the error's number as exit code.
 int run_new_command(const CommandLine& command, const TerminalCharset* charset);
 
+// Writes all of `bytes` to the file descriptor; false when it refuses them.
+bool write_fd(int fd, std::string_view bytes);
+
 // "teinvox: " and the UTF-8 line on standard error, in `charset` when there
 // is one.
 void tell_stderr(std::string_view line, const TerminalCharset* charset);
