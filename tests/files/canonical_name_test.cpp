@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_host.h"
+#include "support/test_names.h"
 
 namespace teinvox {
 namespace {
@@ -82,7 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"q:\\feu.bas", "WORK", "Q:\\FEU.BAS", 0},
         NameCase{"q:\\f;u.bas", "WORK", "", 64},
         NameCase{"feu.bas", std::nullopt, "", 68},
-        NameCase{"\\feu.bas", std::nullopt, "C:\\FEU.BAS", 0}));
+        NameCase{"\\feu.bas", std::nullopt, "C:\\FEU.BAS", 0}),
+    testing::named_by([](const NameCase& c) {
+      if (!c.cwd) return c.typed + " without a directory";
+      return c.typed + (c.cwd->empty() ? " in the root" : " in " + *c.cwd);
+    }));
 
 TEST(CanonicalName, EveryForbiddenCharacterIsRefused) {
   for (char c : std::string("\"+,:;<=>[]|")) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "files/files_fixture.h"
+#include "support/test_names.h"
 
 namespace teinvox::testing {
 namespace {
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                    f.raw_refusal = HostRefusal::kOther;
                  },
                  57}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    named_by([](const OpenCase& c) { return std::string(c.what); }));
 
 TEST_F(FilesTest, NewFileIsCreatedUnderItsCanonicalName) {
   open_for_output(fs, "feu.bas", 1);
@@ -173,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BlockWrites,
                                            std::pair<std::size_t, Sizes>{512, {512}},
                                            std::pair<std::size_t, Sizes>{513, {512, 1}},
                                            std::pair<std::size_t, Sizes>{1024, {512, 512}},
-                                           std::pair<std::size_t, Sizes>{1025, {512, 512, 1}}));
+                                           std::pair<std::size_t, Sizes>{1025, {512, 512, 1}}),
+    named_by([](const std::pair<std::size_t, Sizes>& c) { return std::to_string(c.first) + " bytes"; }));
 
 TEST_F(FilesTest, BlockGoesOutWhenThe513thByteArrives) {
   open_for_output(fs, "feu.bas", 1);
@@ -302,6 +304,12 @@ struct WriteFault {
   bool stays_open;  // a refused write; no room is a full disk
 };
 
+std::string refusal_name(HostRefusal r) {
+  static constexpr const char* kNames[] = {"none", "not found", "no path", "access", "sharing", "no handle",
+                                           "no room", "too large", "exists", "hardware", "no device", "other"};
+  return kNames[static_cast<std::size_t>(r)];
+}
+
 class WriteFaults : public FilesTest, public ::testing::WithParamInterface<WriteFault> {};
 
 TEST_P(WriteFaults, DuringAPrintStatement) {
@@ -327,7 +335,8 @@ INSTANTIATE_TEST_SUITE_P(Table, WriteFaults,
                                            WriteFault{HostRefusal::kHardware, 25, true},
                                            WriteFault{HostRefusal::kNoDevice, 68, true},
                                            WriteFault{HostRefusal::kNoRoom, 61, false},
-                                           WriteFault{HostRefusal::kTooLarge, 61, false}));
+                                           WriteFault{HostRefusal::kTooLarge, 61, false}),
+    named_by([](const WriteFault& c) { return refusal_name(c.refusal); }));
 
 TEST_F(FilesTest, RefusedWriteAtTheCloseReleasesTheChannel) {
   open_for_output(fs, "feu.bas", 1);

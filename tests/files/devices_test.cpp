@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "files/files_fixture.h"
+#include "support/test_names.h"
 
 namespace teinvox::testing {
 namespace {
@@ -29,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{"COM1:.bas", 64}, DeviceCase{"com2:9600.bas", 64}, DeviceCase{"COM1:x", 64},
                       DeviceCase{"COM1:9600,n,8,1", 68}, DeviceCase{"KYBD:.bas", 54}, DeviceCase{"kybd:", 54},
                       DeviceCase{"PIPE:.bas", 68}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    named_by([](const DeviceCase& c) { return c.name; }));
 
 TEST_F(FilesTest, NamesLikeDevicesAreDiskNames) {
   for (const char* name : {"com3:.bas", "lpt4:.bas", "scr:.bas"}) {

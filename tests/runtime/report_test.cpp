@@ -2,6 +2,7 @@
 #include <string>
 
 #include "runtime_fixture.h"
+#include "support/test_names.h"
 
 namespace teinvox::testing {
 namespace {
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"internal failure", ErrorCode::kStackOverflow, kWizardLines, 0x0300,
                    "\r\nPile satur\x82" "e dans ligne 1 de module TEINVOX  \x85 l'adresse 0F3A:0305\r\n", 255},
         ReportCase{"refusal: message only", ErrorCode::kStartupMemory, kWizardLines, 0x0300,
-                   "\r\nM\x82" "moire insuffisante\r\n", 255}));
+                   "\r\nM\x82" "moire insuffisante\r\n", 255}),
+    named_by([](const ReportCase& c) { return std::string(c.what); }));
 
 TEST_F(RunFixture, LineLookupKeepsTheHighestPlaceBelowTheOffset) {
   rt.module.lines = {{0x0100, 1}, {0x0200, 30}, {0x0200, 20}, {0x0300, 40}, {0x0050, 9}};
