@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/number_text.h"
 #include "runtime/run_state.h"
 #include "support/fake_host.h"
 
@@ -329,6 +330,17 @@ TEST(ConvertAnswer, GivesTheAnswerOrRaisesTheConversionError) {
       EXPECT_EQ(number(failure.code), code) << line;
     }
   }
+}
+
+TEST(ConvertInteger, EveryIntegerReadsBackFromItsNumberText) {
+  int wrong = 0;
+  for (int v = INT16_MIN; v <= INT16_MAX; ++v) {
+    const NumberText t = format_integer(static_cast<std::int16_t>(v));
+    const ConversionResult r = convert_answer_code(t.view(), 0, AnswerKind::kInteger);
+    if (r.error == ErrorCode::kNone && r.answer.integer == v && r.answer.separator == t.size) continue;
+    if (++wrong <= 5) ADD_FAILURE() << v << " printed as " << hex(t.view()) << " reads back as " << r.answer.integer;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(PowerOfTen, CorrectlyRoundedToExtendedPrecision) {

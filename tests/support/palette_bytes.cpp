@@ -1,45 +1,41 @@
 #include "support/palette_bytes.h"
 
-#include <type_traits>
-#include <variant>
-
-#include "console/number_text.h"
+#include "console/console.h"
+#include "files/channel.h"
+#include "runtime/run_state.h"
+#include "support/fake_files.h"
+#include "support/fake_host.h"
+#include "wizard/dialogue.h"
 
 namespace teinvox::testing {
 
-std::string palette_line_text(std::span<const LineItem> items) {
-  std::string out;
-  for (const LineItem& item : items) {
-    std::visit(
-        [&out](auto value) {
-          if constexpr (std::is_same_v<decltype(value), float>) {
-            out += format_single(value).view();
-            out += ' ';
-          } else {
-            out += value;
-          }
-        },
-        item);
-  }
-  return out;
+std::string palette_bytes(std::int16_t colour_count, std::span<const std::int16_t> colour_list) {
+  FakeHost host;
+  host.detach_terminal();
+  FakeFiles files;
+  Runtime rt;
+  rt.host = host.host();
+  rt.stdin_redirected = rt.stdout_redirected = true;
+  rt.phase = RunPhase::kRunning;
+  describe_wizard_module(rt);
+  FileServices fs(rt, files);
+  register_device_kinds(fs);
+  Console con(rt, fs);
+  connect_console(con);
+  connect_file_services(fs);
+  write_palette_file(con, fs, "PALETTE.BAS", colour_count, colour_list);
+  return files.contents("/WORK/PALETTE.BAS");
 }
 
 std::vector<std::string> palette_lines(std::int16_t colour_count,
                                        std::span<const std::int16_t> colour_list) {
+  const std::string bytes = palette_bytes(colour_count, colour_list);
   std::vector<std::string> lines;
-  write_palette_program(colour_count, colour_list, [&lines](std::span<const LineItem> items) {
-    lines.push_back(palette_line_text(items));
-  });
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(bytes.substr(start, end - start));
+  if (start != bytes.size()) lines.push_back(bytes.substr(start));  // a last line without its end
   return lines;
-}
-
-std::string palette_bytes(std::int16_t colour_count, std::span<const std::int16_t> colour_list) {
-  std::string bytes;
-  write_palette_program(colour_count, colour_list, [&bytes](std::span<const LineItem> items) {
-    bytes += palette_line_text(items);
-    bytes += "\r\n";
-  });
-  return bytes;
 }
 
 }  // namespace teinvox::testing

@@ -1,6 +1,6 @@
-// Renders the generator's lines the way the file channel receives them: text
-// items as they are, each real as its number text and one blank, 0x0D 0x0A
-// after each line.
+// A generated program's bytes as the real file channel writes them: the
+// generator's lines printed on channel 1 of the file services, over the
+// fake host's files.
 #pragma once
 
 #include <cstdint>
@@ -8,18 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "wizard/palette_generator.h"
-
 namespace teinvox::testing {
 
-// One line's bytes without its end of line.
-std::string palette_line_text(std::span<const LineItem> items);
+// The whole file's bytes.
+std::string palette_bytes(std::int16_t colour_count, std::span<const std::int16_t> colour_list);
 
 // Every line's text (no end of line), in order.
 std::vector<std::string> palette_lines(std::int16_t colour_count,
                                        std::span<const std::int16_t> colour_list);
-
-// The whole file's bytes.
-std::string palette_bytes(std::int16_t colour_count, std::span<const std::int16_t> colour_list);
 
 }  // namespace teinvox::testing
