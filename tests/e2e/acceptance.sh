@@ -11,9 +11,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap '' PIPE  # feeding a program that has ended fails instead of ending this script
-failures=0
-case=""
-fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib/redirected_case.sh"
 
 # fresh NAME: an empty directory for the case, made the current one.
 fresh() {
@@ -123,5 +121,4 @@ else
   echo "skipped [$case]: no /dev/full"
 fi
 
-if ((failures)); then echo "$failures failure(s)"; exit 1; fi
-echo "all acceptance cases pass"
+finish acceptance
