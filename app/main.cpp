@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,42 @@ std::string_view env(const char* name) {
   return value ? value : "";
 }
 
+// A descriptor as a stream, made only by the commands that want one: the
+// standard streams of <iostream> would be set up, locale and all, at every
+// start of the program, the wizard's included.
+class FdStreamBuf final : public std::streambuf {
+ public:
+  explicit FdStreamBuf(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
+  ~FdStreamBuf() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (sync() != 0) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    const int n = static_cast<int>(pptr() - pbase());
+    const bool written = write_fd(fd_, std::string_view(pbase(), static_cast<std::size_t>(n)));
+    setp(buf_, buf_ + sizeof buf_);
+    return written ? 0 : -1;
+  }
+
+ private:
+  int fd_;
+  char buf_[4096];
+};
+
 // show and export: they never touch the terminal's modes.
 int run_palette(const CommandLine& command) {
   std::vector<std::string_view> operands(command.operands.begin(), command.operands.end());
-  CommandIo io{std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1, env("COLORTERM"), env("NO_COLOR")};
-  return run_palette_command(command.command, operands, io);
+  FdStreamBuf out_buf(STDOUT_FILENO), err_buf(STDERR_FILENO);
+  std::ostream out(&out_buf), err(&err_buf);
+  CommandIo io{out, err, ::isatty(STDOUT_FILENO) == 1, env("COLORTERM"), env("NO_COLOR")};
+  const int code = run_palette_command(command.command, operands, io);
+  out.flush();
+  err.flush();
+  return code;
 }
 
 }  // namespace

@@ -36,6 +36,21 @@ syscalls() {
 }
 rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 
+# instructions of the generation alone (the generator and every item it
+# prints, inside the batch run), per byte of the file
+gen_ins=$(cd t && valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+  --toggle-collect='teinvox::write_palette_program*' "$bin" <../answers 2>&1 >/dev/null | sed -n 's/.*Collected : //p')
+# the same through Google Benchmark (bench/generation_bench.cpp), when built
+# next to the program: time per run and instructions per byte
+bench_bin="$(dirname "$bin")/bench/teinvox_bench"
+gb_ns=0 gb_ins=0
+if [[ -x $bench_bin ]]; then
+  gb_ns=$("$bench_bin" --benchmark_filter='^BM_GenerateThroughTheChannel254$' --benchmark_format=json 2>/dev/null |
+    python3 -c 'import json,sys; print(json.load(sys.stdin)["benchmarks"][0]["real_time"])')
+  gb_ins=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect='teinvox::write_palette_file*' \
+    "$bench_bin" --benchmark_filter='callgrind' 2>&1 >/dev/null | sed -n 's/.*Collected : //p')
+fi
+
 declare -A ins sys mem
 run_t() { (cd t && "$@" "$bin" <../answers); }
 run_c() { (cd c && "$@" ../floor <../answers); }
@@ -86,7 +101,7 @@ read -r k_bytes k_ns < <(best cat "cat $work/t/BENCH.BAS")
 
 python3 - "$bytes" "${ins[t]}" "${ins[c]}" "${ins[p]}" "${sys[t]}" "${sys[c]}" "${sys[p]}" \
   "${mem[t]}" "${mem[c]}" "${mem[p]}" "$t_mean" "$c_mean" "$p_mean" \
-  "$s_bytes" "$s_ns" "$k_bytes" "$k_ns" <<'PY'
+  "$s_bytes" "$s_ns" "$k_bytes" "$k_ns" "$gen_ins" "$gb_ns" "$gb_ins" <<'PY'
 import sys
 a = sys.argv[1:]
 size = int(a[0])
@@ -95,6 +110,8 @@ sysc = [int(a[i]) for i in (4, 5, 6)]
 mem = [int(a[i]) for i in (7, 8, 9)]
 net = [float(a[i]) for i in (10, 11, 12)]
 s_bytes, s_ns, k_bytes, k_ns = (int(x) for x in a[13:17])
+gen_ins = int(a[17].replace(",", "") or 0)
+gb_ns, gb_ins = float(a[18]), int(a[19].replace(",", "") or 0)
 print(f"batch run, 254 colours, file of {size} bytes")
 print(f"| | teinvox | C program (512-byte writes) | cp of the file |")
 print(f"|---|---|---|---|")
@@ -103,6 +120,9 @@ print(f"| system calls (strace -c -f) | {sysc[0]} | {sysc[1]} | {sysc[2]} |")
 print(f"| peak RSS | {mem[0]/1024:.2f} MB | {mem[1]/1024:.2f} MB | {mem[2]/1024:.2f} MB |")
 print(f"| wall, median of the paired runs | {net[0]*1e3:.3f} ms | {net[1]*1e3:.3f} ms | {net[2]*1e3:.3f} ms |")
 print(f"| wall ratio | {net[0]/net[1]:.2f}x the C program, {net[0]/net[2]:.2f}x cp | 1 | |")
+print(f"| generation alone, in the run (callgrind) | {gen_ins/size:.1f} instructions per byte | | |")
+if gb_ins:
+    print(f"| generation alone, Google Benchmark | {gb_ins/10/size:.1f} instructions per byte, {gb_ns/1e3:.0f} us per file | | |")
 print()
 print(f"scrn: on an 80x25 tmux pane (best of five)")
 print(f"| | teinvox scrn: | cat of the file |")

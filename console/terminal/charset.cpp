@@ -3,8 +3,11 @@
 #include <errno.h>
 #include <langinfo.h>
 
+#include <cctype>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "runtime/cp850.h"
@@ -132,14 +135,43 @@ void TerminalCharset::typed_to_utf8(std::string_view typed, std::string& out) {
   pending_.erase(0, pending_.size() - src_left);
 }
 
+namespace {
+
+// The name setlocale(LC_CTYPE, "") would take: LC_ALL, LC_CTYPE, then LANG,
+// the first that is set and not empty.
+std::string_view locale_name_for_ctype() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return v;
+  }
+  return {};
+}
+
+bool utf8_by_name(std::string_view name) {
+  if (name.empty() || name == "C" || name == "POSIX") return true;  // the default
+  name = name.substr(0, name.find('@'));
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  std::string set;
+  for (char c : name.substr(dot + 1))
+    if (c != '-') set += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return set == "utf8";
+}
+
+}  // namespace
+
 std::string locale_codeset() {
   std::string codeset = "UTF-8";
-  if (std::setlocale(LC_ALL, "")) {
-    const char* name = std::setlocale(LC_CTYPE, nullptr);
-    const bool plain = !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+  // Where the locale's name says it (C, POSIX, none, or a .UTF-8 one), the
+  // answer is UTF-8 whatever the locale files hold: nothing is loaded.
+  if (utf8_by_name(locale_name_for_ctype())) return codeset;
+  // The character set is LC_CTYPE's alone: the other categories are not
+  // loaded (each is files to open and read).
+  if (const char* name = std::setlocale(LC_CTYPE, "")) {
+    const bool plain = std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
     if (!plain) codeset = ::nl_langinfo(CODESET);
   }
-  std::setlocale(LC_ALL, "C");
+  std::setlocale(LC_CTYPE, "C");
   return codeset;
 }
 

@@ -1,6 +1,7 @@
 #include "console/terminal/renderer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "runtime/cp850.h"
@@ -15,7 +16,11 @@ constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 int fg_code(int fg) { return fg < 8 ? 30 + kAnsi[fg] : 90 + kAnsi[fg - 8]; }
 int bg_code(int bg) { return 40 + kAnsi[bg]; }
 
-void append_int(std::string& out, int n) { out += std::to_string(n); }
+void append_int(std::string& out, int n) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
 
 std::string csi(int n, char final_byte) {
   std::string s = "\x1b[";
