@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "preview/palette_view.h"
+#include "support/child_exit.h"
 #include "support/palette_bytes.h"
 #include "wizard/palette_model.h"
 
@@ -358,9 +359,9 @@ TEST_F(Commands, OutInAReadOnlyDirectory) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) testing::end_child(99);
       const int rc = run({"export", feu_path, target});
-      ::_exit(rc == exit_failed && err.str() == expected ? 0 : 10 + rc);
+      testing::end_child(rc == exit_failed && err.str() == expected ? 0 : 10 + rc);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
