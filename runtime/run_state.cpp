@@ -250,11 +250,11 @@ void start_program(Runtime& rt) {
   rt.stdin_redirected = !rt.host.streams->stdin_is_console();
   rt.stdout_redirected = !rt.host.streams->stdout_is_console();
 
-  // A console start-up hook that refuses (raise_error, e.g. a terminal too
+  // A console start-up that refuses (raise_error, e.g. a terminal too
   // small) or fails: the screen is not taken, and the refusal goes out as
   // plain text where the terminal's cursor stands, whole and without
   // clearing what the terminal shows. Either is the refusal kInitialisation,
-  // whatever the hook raised.
+  // whatever the console raised.
   bool console_refused = false;
   try {
     if (rt.console) rt.console->start();

@@ -1,6 +1,6 @@
 // The screen model and print_item: fitting, pending wrap, scrolling, row 25,
 // the colour, locate, output that is not a console, channel 1, the screen
-// device, the printer echo and the console's run hooks.
+// device, the printer echo and the console's part in the run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -267,7 +267,7 @@ TEST(PrinterEcho, RedirectedOutputIsEchoedToo) {
   EXPECT_EQ(rig.out(), " 3 \r\n");
 }
 
-TEST(ConsoleHooks, SmallTerminalIsRefused) {
+TEST(ConsoleInTheRun, SmallTerminalIsRefused) {
   struct Case {
     int rows, cols;
     bool refused;
@@ -290,7 +290,7 @@ TEST(ConsoleHooks, SmallTerminalIsRefused) {
   }
 }
 
-TEST(ConsoleHooks, ReportGoesThroughTheModelAndTheConsoleIsGivenBack) {
+TEST(ConsoleInTheRun, ReportGoesThroughTheModelAndTheConsoleIsGivenBack) {
   Rig rig;
   rig.rt.module.lines = {LinePair{0x0100, 1}};
   clear_screen(rig.con);
@@ -314,7 +314,7 @@ TEST(ConsoleHooks, ReportGoesThroughTheModelAndTheConsoleIsGivenBack) {
   EXPECT_EQ(rig.out(), "");
 }
 
-TEST(ConsoleHooks, RedirectedReportCountsTheStreamColumn) {
+TEST(ConsoleInTheRun, RedirectedReportCountsTheStreamColumn) {
   Rig rig({.stdout_redirected = true});
   print_item(rig.con, 0, "abc", false);
   EXPECT_EQ(rig.con.stream_column, 4);

@@ -96,7 +96,7 @@ TEST_F(BreakKeys, BreakFromAStatement) {
   EXPECT_EQ(exit_of(rt, [&] { begin_statement(rt, 0x50); }), 130);
   EXPECT_EQ(screen, "abc*Rupture*\nAppuyez sur une touche pour retourner au syst\x8A" "me\n");
   EXPECT_EQ(rt.error_code, ErrorCode::kBreak);
-  EXPECT_EQ(fh.keyboard.watcher(), nullptr) << "the give-back hook removes the watcher";
+  EXPECT_EQ(fh.keyboard.watcher(), nullptr) << "the give-back removes the watcher";
 }
 
 // A keyboard whose keys reach the watcher only when it is read, as on a

@@ -255,12 +255,12 @@ TEST_F(RunFixture, StartProgramStartsTheConsoleAndTheBreakKeysAndFindsTheConsole
 }
 
 TEST_F(RunFixture, ConsoleStartupFailureIsRefusal9801) {
-  // A hook that refuses (raise_error) or fails otherwise: the console is not
-  // used for the refusal, which goes out as plain text, on the terminal when
+  // A console start-up that refuses (raise_error) or fails otherwise: the
+  // console is not used for the refusal, which goes out as plain text, on the terminal when
   // standard output is the console, else on the stream.
   struct Case {
     const char* what;
-    std::function<void(Runtime&)> hook;
+    std::function<void(Runtime&)> start;
     bool out_console;
   } cases[] = {
       {"exception", [](Runtime&) { throw std::runtime_error("terminal too small"); }, true},
@@ -276,7 +276,7 @@ TEST_F(RunFixture, ConsoleStartupFailureIsRefusal9801) {
     FakeRunFiles fs;
     run.console = &con;
     run.files = &fs;
-    con.on_start = [&run, &c] { c.hook(run); };
+    con.on_start = [&run, &c] { c.start(run); };
     host.keyboard.feed_text("x");
     EXPECT_EQ(exit_of(run, [&] { start_program(run); }), 255) << c.what;
     const std::string refusal = "\r\nErreur durant l'initialisation de l'ex\x82" "cution\r\n";
