@@ -254,10 +254,10 @@ TEST_F(RunFixture, StartProgramStartsTheConsoleAndTheBreakKeysAndFindsTheConsole
   EXPECT_EQ(fh.streams.out, "");
 }
 
-TEST_F(RunFixture, ConsoleStartupFailureIsRefusal9801) {
+TEST_F(RunFixture, ConsoleStartupFailureIsTheInitialisationRefusal) {
   // A console start-up that refuses (raise_error) or fails otherwise: the
-  // console is not used for the refusal, which goes out as plain text, on the terminal when
-  // standard output is the console, else on the stream.
+  // console is not used for the refusal, which goes out as plain text, on
+  // the terminal when standard output is the console, else on the stream.
   struct Case {
     const char* what;
     std::function<void(Runtime&)> start;
