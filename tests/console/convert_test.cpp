@@ -17,6 +17,8 @@
 namespace teinvox {
 namespace {
 
+using enum ErrorCode;
+
 using testing::hex;
 
 // What follows the separator, so a table row shows where the value stopped.
@@ -28,15 +30,15 @@ struct IntegerCase {
   const char* line;
   std::int16_t value;
   const char* rest;  // the line from the separator on ("" = the line's end)
-  std::uint16_t error;
+  ErrorCode error;
 };
 
 void check_integer_cases(const IntegerCase* begin, const IntegerCase* end) {
   for (const IntegerCase* c = begin; c != end; ++c) {
     const std::string_view line(c->line);
     const ConversionResult r = convert_answer_code(line, 0, AnswerKind::kInteger);
-    EXPECT_EQ(number(r.error), c->error) << "line " << hex(line);
-    if (r.error != ErrorCode::kNone || c->error != 0) continue;
+    EXPECT_EQ(r.error, c->error) << "line " << hex(line);
+    if (r.error != kNone || c->error != kNone) continue;
     EXPECT_EQ(r.answer.integer, c->value) << "line " << hex(line);
     EXPECT_EQ(rest_after(line, r.answer.separator), c->rest) << "line " << hex(line);
   }
@@ -44,131 +46,131 @@ void check_integer_cases(const IntegerCase* begin, const IntegerCase* end) {
 
 TEST(ConvertInteger, DecimalForms) {
   const IntegerCase cases[] = {
-      {"", 0, "", 0},
-      {"254", 254, "", 0},
-      {"007", 7, "", 0},
-      {" +7 ", 7, "", 0},
-      {"- 5", -5, "", 0},
-      {"1 2", 12, "", 0},
-      {"\t5\n", 5, "", 0},
-      {"\r5\r", 5, "", 0},  // CR is a blank inside a decimal number
-      {"1e2", 100, "", 0},
-      {"1D2", 100, "", 0},
-      {"1 E 2", 100, "", 0},
-      {"1E+ 2", 100, "", 0},
-      {"500e-2", 5, "", 0},
-      {"5E", 5, "", 0},
-      {"E5", 0, "", 0},
-      {".", 0, "", 0},
-      {"+", 0, "", 0},
-      {"-", 0, "", 0},
-      {".5", 0, "", 0},
-      {"5.", 5, "", 0},
-      {"2.50000000000000000009", 2, "", 0},  // the 19th digit on counts as 0
-      {"00000000000000000002.6", 3, "", 0},  // leading zeros are not counted
+      {"", 0, "", kNone},
+      {"254", 254, "", kNone},
+      {"007", 7, "", kNone},
+      {" +7 ", 7, "", kNone},
+      {"- 5", -5, "", kNone},
+      {"1 2", 12, "", kNone},
+      {"\t5\n", 5, "", kNone},
+      {"\r5\r", 5, "", kNone},  // CR is a blank inside a decimal number
+      {"1e2", 100, "", kNone},
+      {"1D2", 100, "", kNone},
+      {"1 E 2", 100, "", kNone},
+      {"1E+ 2", 100, "", kNone},
+      {"500e-2", 5, "", kNone},
+      {"5E", 5, "", kNone},
+      {"E5", 0, "", kNone},
+      {".", 0, "", kNone},
+      {"+", 0, "", kNone},
+      {"-", 0, "", kNone},
+      {".5", 0, "", kNone},
+      {"5.", 5, "", kNone},
+      {"2.50000000000000000009", 2, "", kNone},  // the 19th digit on counts as 0
+      {"00000000000000000002.6", 3, "", kNone},  // leading zeros are not counted
   };
   check_integer_cases(std::begin(cases), std::end(cases));
 }
 
 TEST(ConvertInteger, RoundsHalvesToEven) {
   const IntegerCase cases[] = {
-      {"3.5", 4, "", 0},         {"2.5", 2, "", 0},      {"254.5", 254, "", 0},
-      {"253.5", 254, "", 0},     {"-0.5", 0, "", 0},     {"0.5", 0, "", 0},
-      {"-1.5", -2, "", 0},       {"-2.5", -2, "", 0},    {"2.5000001", 3, "", 0},
-      {"2.4999999", 2, "", 0},   {"-32768.5", -32768, "", 0},
-      {"32767.4", 32767, "", 0},
+      {"3.5", 4, "", kNone},         {"2.5", 2, "", kNone},      {"254.5", 254, "", kNone},
+      {"253.5", 254, "", kNone},     {"-0.5", 0, "", kNone},     {"0.5", 0, "", kNone},
+      {"-1.5", -2, "", kNone},       {"-2.5", -2, "", kNone},    {"2.5000001", 3, "", kNone},
+      {"2.4999999", 2, "", kNone},   {"-32768.5", -32768, "", kNone},
+      {"32767.4", 32767, "", kNone},
       // 18 digits round in double to 32767.5 exactly, which goes up.
-      {"32767.4999999999999", 0, "", 6},
+      {"32767.4999999999999", 0, "", kOverflow},
   };
   check_integer_cases(std::begin(cases), std::end(cases));
 }
 
 TEST(ConvertInteger, RangeAndOverflow) {
   const IntegerCase cases[] = {
-      {"32767", 32767, "", 0},  {"-32768", -32768, "", 0}, {"32768", 0, "", 6},
-      {"-32769", 0, "", 6},     {"40000", 0, "", 6},       {"32767.5", 0, "", 6},
-      {"-32768.6", 0, "", 6},   {"1E10", 0, "", 6},        {"99999999999", 0, "", 6},
-      {"1E400", 0, "", 6},      {"-1E400", 0, "", 6},      {"1E-400", 0, "", 0},
-      {"0E999", 0, "", 0},
+      {"32767", 32767, "", kNone},  {"-32768", -32768, "", kNone}, {"32768", 0, "", kOverflow},
+      {"-32769", 0, "", kOverflow},     {"40000", 0, "", kOverflow},       {"32767.5", 0, "", kOverflow},
+      {"-32768.6", 0, "", kOverflow},   {"1E10", 0, "", kOverflow},        {"99999999999", 0, "", kOverflow},
+      {"1E400", 0, "", kOverflow},      {"-1E400", 0, "", kOverflow},      {"1E-400", 0, "", kNone},
+      {"0E999", 0, "", kNone},
   };
   check_integer_cases(std::begin(cases), std::end(cases));
 }
 
 TEST(ConvertInteger, TypeCharacters) {
   const IntegerCase cases[] = {
-      {"7%", 7, "", 0},
-      {"7&", 7, "", 0},
-      {"7!", 7, "", 0},
-      {"7#", 7, "", 0},
-      {"7 %", 7, "", 0},  // blanks before it belong to the number
-      {"-32768%", -32768, "", 0},
-      {"7.0%", 0, "", 13},
-      {"40000%", 0, "", 13},
-      {"7.5&", 0, "", 13},
-      {"5E%", 0, "", 13},
-      {"%", 0, "", 13},  // no digit: not a whole number
-      {"2147483648&", 0, "", 13},
-      {"40000&", 0, "", 6},  // a 32-bit whole number, too big for 16 bits
-      {"-2147483648&", 0, "", 6},
-      {"7.5!", 8, "", 0},
-      {"40000!", 0, "", 6},
-      {"7%%", 7, "%", 0},  // only one is consumed
-      {"7% ,", 7, ",", 0},
-      {"1E400%", 0, "", 6},  // the double range fails first
+      {"7%", 7, "", kNone},
+      {"7&", 7, "", kNone},
+      {"7!", 7, "", kNone},
+      {"7#", 7, "", kNone},
+      {"7 %", 7, "", kNone},  // blanks before it belong to the number
+      {"-32768%", -32768, "", kNone},
+      {"7.0%", 0, "", kTypeMismatch},
+      {"40000%", 0, "", kTypeMismatch},
+      {"7.5&", 0, "", kTypeMismatch},
+      {"5E%", 0, "", kTypeMismatch},
+      {"%", 0, "", kTypeMismatch},  // no digit: not a whole number
+      {"2147483648&", 0, "", kTypeMismatch},
+      {"40000&", 0, "", kOverflow},  // a 32-bit whole number, too big for 16 bits
+      {"-2147483648&", 0, "", kOverflow},
+      {"7.5!", 8, "", kNone},
+      {"40000!", 0, "", kOverflow},
+      {"7%%", 7, "%", kNone},  // only one is consumed
+      {"7% ,", 7, ",", kNone},
+      {"1E400%", 0, "", kOverflow},  // the double range fails first
   };
   check_integer_cases(std::begin(cases), std::end(cases));
 }
 
 TEST(ConvertInteger, BasePrefixes) {
   const IntegerCase cases[] = {
-      {"&H10", 16, "", 0},
-      {"&h1f", 31, "", 0},
-      {"&HfF", 255, "", 0},
-      {"&HFFFF", -1, "", 0},
-      {"&H8000", -32768, "", 0},
-      {"&H7FFF", 32767, "", 0},
-      {"&H10000", 0, "", 6},
-      {"&H-10", -16, "", 0},
-      {"&H+10", 16, "", 0},
-      {"&H-8000", -32768, "", 0},
-      {"&H-8001", 0, "", 6},
-      {"&H-FFFF", 0, "", 6},
-      {"&HFFFFFFFF", 0, "", 6},
-      {"&H100000000", 0, "", 6},
-      {"&H0000000000000010", 16, "", 0},  // leading zeros do not overflow
-      {"&17", 15, "", 0},
-      {"&O17", 15, "", 0},
-      {"&o17", 15, "", 0},
-      {"&-17", -15, "", 0},
-      {"&177777", -1, "", 0},
-      {"&200000", 0, "", 6},
-      {"&H", 0, "", 0},
-      {"&O", 0, "", 0},
-      {"&", 0, "", 0},
-      {"&H-", 0, "", 0},
-      {"&H 10", 0, "10", 0},  // no blank is skipped inside
-      {"&18", 1, "8", 0},
-      {"&9", 0, "9", 0},
-      {"&HG", 0, "G", 0},
-      {"  &H10  ", 16, "", 0},
-      {"&H10%", 16, "", 0},
-      {"&HFFFF%", -1, "", 0},
-      {"&H10&", 16, "", 0},
-      {"&H10!", 16, "", 0},
-      {"&H10 %", 16, "%", 0},  // the type character must follow directly
-      {"&H10000%", 0, "", 6},
+      {"&H10", 16, "", kNone},
+      {"&h1f", 31, "", kNone},
+      {"&HfF", 255, "", kNone},
+      {"&HFFFF", -1, "", kNone},
+      {"&H8000", -32768, "", kNone},
+      {"&H7FFF", 32767, "", kNone},
+      {"&H10000", 0, "", kOverflow},
+      {"&H-10", -16, "", kNone},
+      {"&H+10", 16, "", kNone},
+      {"&H-8000", -32768, "", kNone},
+      {"&H-8001", 0, "", kOverflow},
+      {"&H-FFFF", 0, "", kOverflow},
+      {"&HFFFFFFFF", 0, "", kOverflow},
+      {"&H100000000", 0, "", kOverflow},
+      {"&H0000000000000010", 16, "", kNone},  // leading zeros do not overflow
+      {"&17", 15, "", kNone},
+      {"&O17", 15, "", kNone},
+      {"&o17", 15, "", kNone},
+      {"&-17", -15, "", kNone},
+      {"&177777", -1, "", kNone},
+      {"&200000", 0, "", kOverflow},
+      {"&H", 0, "", kNone},
+      {"&O", 0, "", kNone},
+      {"&", 0, "", kNone},
+      {"&H-", 0, "", kNone},
+      {"&H 10", 0, "10", kNone},  // no blank is skipped inside
+      {"&18", 1, "8", kNone},
+      {"&9", 0, "9", kNone},
+      {"&HG", 0, "G", kNone},
+      {"  &H10  ", 16, "", kNone},
+      {"&H10%", 16, "", kNone},
+      {"&HFFFF%", -1, "", kNone},
+      {"&H10&", 16, "", kNone},
+      {"&H10!", 16, "", kNone},
+      {"&H10 %", 16, "%", kNone},  // the type character must follow directly
+      {"&H10000%", 0, "", kOverflow},
   };
   check_integer_cases(std::begin(cases), std::end(cases));
 }
 
 TEST(ConvertInteger, StopsAtTheFirstCharacterThatIsNotPartOfIt) {
   const IntegerCase cases[] = {
-      {"abc", 0, "abc", 0},   {"12abc", 12, "abc", 0}, {"5,", 5, ",", 0},
-      {"5,6", 5, ",6", 0},    {"5 , 6", 5, ", 6", 0},  {"--5", 0, "-5", 0},
-      {"1.2.3", 1, ".3", 0},  {"1,5", 1, ",5", 0},     {"5 6x", 56, "x", 0},
-      {"12def", 12, "ef", 0},  // the D is read as the exponent mark
-      {"5E.", 5, ".", 0},     {"3-", 3, "-", 0},       {"7\r\n", 7, "", 0},
-      {"\"5\"", 0, "\"5\"", 0},
+      {"abc", 0, "abc", kNone},   {"12abc", 12, "abc", kNone}, {"5,", 5, ",", kNone},
+      {"5,6", 5, ",6", kNone},    {"5 , 6", 5, ", 6", kNone},  {"--5", 0, "-5", kNone},
+      {"1.2.3", 1, ".3", kNone},  {"1,5", 1, ",5", kNone},     {"5 6x", 56, "x", kNone},
+      {"12def", 12, "ef", kNone},  // the D is read as the exponent mark
+      {"5E.", 5, ".", kNone},     {"3-", 3, "-", kNone},       {"7\r\n", 7, "", kNone},
+      {"\"5\"", 0, "\"5\"", kNone},
   };
   check_integer_cases(std::begin(cases), std::end(cases));
 }
@@ -322,12 +324,12 @@ TEST(ConvertAnswer, GivesTheAnswerOrRaisesTheConversionError) {
   EXPECT_EQ(ok.separator, 5u);
   EXPECT_EQ(convert_answer(rt, "feu", 0, AnswerKind::kText).text, "feu");
 
-  for (const auto& [line, code] : {std::pair{"40000", 6}, std::pair{"7.0%", 13}}) {
+  for (const auto& [line, code] : {std::pair{"40000", kOverflow}, std::pair{"7.0%", kTypeMismatch}}) {
     try {
       convert_answer(rt, line, 0, AnswerKind::kInteger);
       ADD_FAILURE() << line << " was accepted";
     } catch (const RaisedError& failure) {
-      EXPECT_EQ(number(failure.code), code) << line;
+      EXPECT_EQ(failure.code, code) << line;
     }
   }
 }

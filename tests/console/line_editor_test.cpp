@@ -344,7 +344,7 @@ TEST(LineEditor, NoKeyboardIsTheEndOfInput) {
   Rig rig;
   rig.fh.keyboard.is_present = false;
   EXPECT_EQ(exit_of(rig.rt, [&] { edit_line(rig.con); }), 62);
-  EXPECT_EQ(number(rig.rt.error_code), 62);
+  EXPECT_EQ(rig.rt.error_code, ErrorCode::kInputPastEnd);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST(Screen, RefusedColourAndPlaceAreError5AndChangeNothing) {
     Rig rig({.stdin_redirected = true});  // no key wait after the report
     locate(rig.con, 3, 7);
     EXPECT_EQ(exit_of(rig.rt, [&] { c.call(rig.con); }), 5) << c.what;
-    EXPECT_EQ(number(rig.rt.error_code), 5) << c.what;
+    EXPECT_EQ(rig.rt.error_code, ErrorCode::kIllegalFunctionCall) << c.what;
     EXPECT_EQ(rig.con.screen.attr, 7) << c.what;
     // The report starts with a line end from where the cursor stood.
     EXPECT_EQ(rig.row(4).rfind("Appel de fonction interdit dans ", 0), 0u) << c.what << ": " << rig.dump();

@@ -8,13 +8,15 @@
 namespace teinvox {
 namespace {
 
+using enum ErrorCode;
+
 using testing::hex;
 
 struct NameCase {
   std::string typed;
   std::optional<std::string> cwd;  // drive C:'s current directory
   std::string canonical;           // expected name, when error is 0
-  std::uint16_t error;
+  ErrorCode error;
 };
 
 class CanonicalNames : public ::testing::TestWithParam<NameCase> {};
@@ -24,8 +26,8 @@ TEST_P(CanonicalNames, Derive) {
   std::optional<std::string_view> cwd;
   if (c.cwd) cwd = *c.cwd;
   CanonicalName got = canonical_name(c.typed, cwd);
-  EXPECT_EQ(number(got.error), c.error) << "typed " << hex(c.typed) << " gave " << hex(got.name);
-  if (c.error == 0) {
+  EXPECT_EQ(got.error, c.error) << "typed " << hex(c.typed) << " gave " << hex(got.name);
+  if (c.error == kNone) {
     EXPECT_EQ(got.name, c.canonical) << hex(got.name) << " / " << hex(c.canonical);
   }
 }
@@ -34,56 +36,56 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CanonicalNames,
     ::testing::Values(
         // Relative names take the current directory; letters become capitals.
-        NameCase{"palette.bas", "WORK", "C:\\WORK\\PALETTE.BAS", 0},
-        NameCase{"feu.bas", "", "C:\\FEU.BAS", 0},
-        NameCase{"c:feu.bas", "WORK", "C:\\WORK\\FEU.BAS", 0},
-        NameCase{"sub\\feu.bas", "HOME\\X", "C:\\HOME\\X\\SUB\\FEU.BAS", 0},
+        NameCase{"palette.bas", "WORK", "C:\\WORK\\PALETTE.BAS", kNone},
+        NameCase{"feu.bas", "", "C:\\FEU.BAS", kNone},
+        NameCase{"c:feu.bas", "WORK", "C:\\WORK\\FEU.BAS", kNone},
+        NameCase{"sub\\feu.bas", "HOME\\X", "C:\\HOME\\X\\SUB\\FEU.BAS", kNone},
         // Typed separators stay as typed; the system's own are backslashes.
-        NameCase{"sub/feu.bas", "WORK", "C:\\WORK\\SUB/FEU.BAS", 0},
-        NameCase{"\\feu.bas", "WORK", "C:\\FEU.BAS", 0},
-        NameCase{"/feu.bas", "WORK", "C:/FEU.BAS", 0},
-        NameCase{"a\\\\b", "WORK", "C:\\WORK\\A\\\\B", 0},
+        NameCase{"sub/feu.bas", "WORK", "C:\\WORK\\SUB/FEU.BAS", kNone},
+        NameCase{"\\feu.bas", "WORK", "C:\\FEU.BAS", kNone},
+        NameCase{"/feu.bas", "WORK", "C:/FEU.BAS", kNone},
+        NameCase{"a\\\\b", "WORK", "C:\\WORK\\A\\\\B", kNone},
         // Dot components.
-        NameCase{".\\FEU.BAS", "WORK", "C:\\WORK\\FEU.BAS", 0},
-        NameCase{"..\\feu.bas", "WORK", "C:\\FEU.BAS", 0},
-        NameCase{"a\\..\\..\\feu.bas", "WORK\\SUB", "C:\\WORK\\FEU.BAS", 0},
-        NameCase{"sub\\..", "WORK", "C:\\WORK\\", 0},
-        NameCase{"sub\\.", "WORK", "C:\\WORK\\SUB\\", 0},
-        NameCase{"..\\feu.bas", "", "", 64},
-        NameCase{"..\\..\\feu.bas", "WORK", "", 64},
-        NameCase{"\\..\\feu.bas", "WORK", "", 64},
-        NameCase{".bas", "WORK", "", 64},
-        NameCase{"...\\feu.bas", "WORK", "", 64},
-        NameCase{"sub\\..bas", "WORK", "", 64},
+        NameCase{".\\FEU.BAS", "WORK", "C:\\WORK\\FEU.BAS", kNone},
+        NameCase{"..\\feu.bas", "WORK", "C:\\FEU.BAS", kNone},
+        NameCase{"a\\..\\..\\feu.bas", "WORK\\SUB", "C:\\WORK\\FEU.BAS", kNone},
+        NameCase{"sub\\..", "WORK", "C:\\WORK\\", kNone},
+        NameCase{"sub\\.", "WORK", "C:\\WORK\\SUB\\", kNone},
+        NameCase{"..\\feu.bas", "", "", kBadFileName},
+        NameCase{"..\\..\\feu.bas", "WORK", "", kBadFileName},
+        NameCase{"\\..\\feu.bas", "WORK", "", kBadFileName},
+        NameCase{".bas", "WORK", "", kBadFileName},
+        NameCase{"...\\feu.bas", "WORK", "", kBadFileName},
+        NameCase{"sub\\..bas", "WORK", "", kBadFileName},
         // Eight plus three.
-        NameCase{"abcdefgh.bas", "WORK", "C:\\WORK\\ABCDEFGH.BAS", 0},
-        NameCase{"abcdefghijk", "WORK", "C:\\WORK\\ABCDEFGH.IJK", 0},
-        NameCase{"abcdefghijklmn", "WORK", "C:\\WORK\\ABCDEFGH.IJK", 0},
-        NameCase{"feu.basic", "WORK", "C:\\WORK\\FEU.BAS", 0},
-        NameCase{"abcdefghi.bas", "WORK", "", 64},
-        NameCase{"pal.txt.bas", "WORK", "", 64},
-        NameCase{"PAL.BAS.bas", "WORK", "", 64},
-        NameCase{"a..b", "WORK", "", 64},
+        NameCase{"abcdefgh.bas", "WORK", "C:\\WORK\\ABCDEFGH.BAS", kNone},
+        NameCase{"abcdefghijk", "WORK", "C:\\WORK\\ABCDEFGH.IJK", kNone},
+        NameCase{"abcdefghijklmn", "WORK", "C:\\WORK\\ABCDEFGH.IJK", kNone},
+        NameCase{"feu.basic", "WORK", "C:\\WORK\\FEU.BAS", kNone},
+        NameCase{"abcdefghi.bas", "WORK", "", kBadFileName},
+        NameCase{"pal.txt.bas", "WORK", "", kBadFileName},
+        NameCase{"PAL.BAS.bas", "WORK", "", kBadFileName},
+        NameCase{"a..b", "WORK", "", kBadFileName},
         // Characters: blanks and bytes from 0x80 are kept, others refused.
-        NameCase{"feu x.bas", "WORK", "C:\\WORK\\FEU X.BAS", 0},
-        NameCase{"\x82t\x82.bas", "WORK", "C:\\WORK\\\x82T\x82.BAS", 0},
-        NameCase{"f;u.bas", "WORK", "", 64},
-        NameCase{"f+u.bas", "WORK", "", 64},
-        NameCase{"f\x01u.bas", "WORK", "", 64},
-        NameCase{"f\x1fu.bas", "WORK", "", 64},
-        NameCase{"com3:.bas", "WORK", "", 64},
+        NameCase{"feu x.bas", "WORK", "C:\\WORK\\FEU X.BAS", kNone},
+        NameCase{"\x82t\x82.bas", "WORK", "C:\\WORK\\\x82T\x82.BAS", kNone},
+        NameCase{"f;u.bas", "WORK", "", kBadFileName},
+        NameCase{"f+u.bas", "WORK", "", kBadFileName},
+        NameCase{"f\x01u.bas", "WORK", "", kBadFileName},
+        NameCase{"f\x1fu.bas", "WORK", "", kBadFileName},
+        NameCase{"com3:.bas", "WORK", "", kBadFileName},
         // Wildcards are taken but refused at the end, even where dropped.
-        NameCase{"f*u.bas", "WORK", "", 64},
-        NameCase{"f?u.bas", "WORK", "", 64},
-        NameCase{"feu.bas*", "WORK", "", 64},
+        NameCase{"f*u.bas", "WORK", "", kBadFileName},
+        NameCase{"f?u.bas", "WORK", "", kBadFileName},
+        NameCase{"feu.bas*", "WORK", "", kBadFileName},
         // Drives: only C: has a current directory.
-        NameCase{"q:feu.bas", "WORK", "", 68},
-        NameCase{"a:feu.bas", "WORK", "", 68},
-        NameCase{"q:f;u.bas", "WORK", "", 68},
-        NameCase{"q:\\feu.bas", "WORK", "Q:\\FEU.BAS", 0},
-        NameCase{"q:\\f;u.bas", "WORK", "", 64},
-        NameCase{"feu.bas", std::nullopt, "", 68},
-        NameCase{"\\feu.bas", std::nullopt, "C:\\FEU.BAS", 0}),
+        NameCase{"q:feu.bas", "WORK", "", kDeviceUnavailable},
+        NameCase{"a:feu.bas", "WORK", "", kDeviceUnavailable},
+        NameCase{"q:f;u.bas", "WORK", "", kDeviceUnavailable},
+        NameCase{"q:\\feu.bas", "WORK", "Q:\\FEU.BAS", kNone},
+        NameCase{"q:\\f;u.bas", "WORK", "", kBadFileName},
+        NameCase{"feu.bas", std::nullopt, "", kDeviceUnavailable},
+        NameCase{"\\feu.bas", std::nullopt, "C:\\FEU.BAS", kNone}),
     testing::named_by([](const NameCase& c) {
       if (!c.cwd) return c.typed + " without a directory";
       return c.typed + (c.cwd->empty() ? " in the root" : " in " + *c.cwd);

@@ -9,6 +9,8 @@
 namespace teinvox::testing {
 namespace {
 
+using enum ErrorCode;
+
 using Sizes = std::vector<std::size_t>;
 
 std::string bytes_of(std::size_t n) {
@@ -24,7 +26,7 @@ struct OpenCase {
   std::string name;
   std::int16_t channel;
   std::function<void(FakeFiles&)> setup;
-  std::uint16_t error;
+  ErrorCode error;
 };
 
 class OpenErrors : public FilesTest, public ::testing::WithParamInterface<OpenCase> {};
@@ -42,60 +44,60 @@ void existing(FakeFiles& f) { f.add_file("/WORK/FEU.BAS", "old"); }
 INSTANTIATE_TEST_SUITE_P(
     Table, OpenErrors,
     ::testing::Values(
-        OpenCase{"empty name", "", 1, nullptr, 52},
-        OpenCase{"invalid name before a bad channel", "f*u.bas", 0, nullptr, 64},
-        OpenCase{"channel 0", "feu.bas", 0, nullptr, 52},
-        OpenCase{"channel 256", "feu.bas", 256, nullptr, 52},
-        OpenCase{"channel -1", "feu.bas", -1, nullptr, 52},
-        OpenCase{"relative name on another drive", "q:feu.bas", 1, nullptr, 68},
-        OpenCase{"absolute name on another drive", "q:\\feu.bas", 1, nullptr, 68},
-        OpenCase{"no current directory", "feu.bas", 1, [](FakeFiles& f) { f.cwd.reset(); }, 68},
-        OpenCase{"directory missing on the path", "nodir\\feu.bas", 1, nullptr, 76},
-        OpenCase{"a file where a directory should be", "feu.bas\\x.bas", 1, existing, 76},
+        OpenCase{"empty name", "", 1, nullptr, kBadFileNameOrNumber},
+        OpenCase{"invalid name before a bad channel", "f*u.bas", 0, nullptr, kBadFileName},
+        OpenCase{"channel 0", "feu.bas", 0, nullptr, kBadFileNameOrNumber},
+        OpenCase{"channel 256", "feu.bas", 256, nullptr, kBadFileNameOrNumber},
+        OpenCase{"channel -1", "feu.bas", -1, nullptr, kBadFileNameOrNumber},
+        OpenCase{"relative name on another drive", "q:feu.bas", 1, nullptr, kDeviceUnavailable},
+        OpenCase{"absolute name on another drive", "q:\\feu.bas", 1, nullptr, kDeviceUnavailable},
+        OpenCase{"no current directory", "feu.bas", 1, [](FakeFiles& f) { f.cwd.reset(); }, kDeviceUnavailable},
+        OpenCase{"directory missing on the path", "nodir\\feu.bas", 1, nullptr, kPathNotFound},
+        OpenCase{"a file where a directory should be", "feu.bas\\x.bas", 1, existing, kPathNotFound},
         OpenCase{"read-only file", "feu.bas", 1,
-                 [](FakeFiles& f) { f.add_file("/WORK/FEU.BAS", "old", true); }, 75},
-        OpenCase{"directory of that name", "feu.bas", 1, [](FakeFiles& f) { f.add_dir("/WORK/FEU.BAS"); }, 75},
+                 [](FakeFiles& f) { f.add_file("/WORK/FEU.BAS", "old", true); }, kPathFileAccess},
+        OpenCase{"directory of that name", "feu.bas", 1, [](FakeFiles& f) { f.add_dir("/WORK/FEU.BAS"); }, kPathFileAccess},
         OpenCase{"sharing conflict", "feu.bas", 1,
                  [](FakeFiles& f) {
                    existing(f);
                    f.open_refusal = HostRefusal::kSharing;
-                 }, 70},
+                 }, kPermissionDenied},
         OpenCase{"no handle left", "feu.bas", 1,
                  [](FakeFiles& f) {
                    existing(f);
                    f.open_refusal = HostRefusal::kNoHandle;
-                 }, 67},
+                 }, kTooManyFiles},
         OpenCase{"hardware condition at the open", "feu.bas", 1,
                  [](FakeFiles& f) {
                    existing(f);
                    f.open_refusal = HostRefusal::kHardware;
-                 }, 57},
+                 }, kDeviceIo},
         OpenCase{"unit missing", "feu.bas", 1,
                  [](FakeFiles& f) {
                    existing(f);
                    f.open_refusal = HostRefusal::kNoDevice;
-                 }, 68},
+                 }, kDeviceUnavailable},
         OpenCase{"other refusal of the open", "feu.bas", 1,
                  [](FakeFiles& f) {
                    existing(f);
                    f.open_refusal = HostRefusal::kOther;
-                 }, 67},
+                 }, kTooManyFiles},
         OpenCase{"directory full", "feu.bas", 1, [](FakeFiles& f) { f.create_refusal = HostRefusal::kNoRoom; },
-                 67},
+                 kTooManyFiles},
         OpenCase{"creation refused", "feu.bas", 1, [](FakeFiles& f) { f.create_refusal = HostRefusal::kAccess; },
-                 75},
+                 kPathFileAccess},
         OpenCase{"no handle for the creation", "feu.bas", 1,
-                 [](FakeFiles& f) { f.create_refusal = HostRefusal::kNoHandle; }, 67},
+                 [](FakeFiles& f) { f.create_refusal = HostRefusal::kNoHandle; }, kTooManyFiles},
         OpenCase{"hardware condition at the creation", "feu.bas", 1,
-                 [](FakeFiles& f) { f.create_refusal = HostRefusal::kHardware; }, 57},
+                 [](FakeFiles& f) { f.create_refusal = HostRefusal::kHardware; }, kDeviceIo},
         OpenCase{"created file not found again", "feu.bas", 1, [](FakeFiles& f) { f.created_file_vanishes = true; },
-                 53},
+                 kFileNotFound},
         OpenCase{"raw mode refused", "feu.bas", 1,
                  [](FakeFiles& f) {
                    f.add_device("/WORK/FEU.BAS");
                    f.raw_refusal = HostRefusal::kOther;
                  },
-                 57}),
+                 kDeviceIo}),
     named_by([](const OpenCase& c) { return std::string(c.what); }));
 
 TEST_F(FilesTest, NewFileIsCreatedUnderItsCanonicalName) {
@@ -138,11 +140,11 @@ TEST_F(FilesTest, ChannelInUseOrSameFileIsAlreadyOpen) {
   files.add_dir("/WORK/SUB");
   open_for_output(fs, "feu.bas", 1);
   open_for_output(fs, "sub\\x.bas", 3);
-  EXPECT_EQ(open_error("other.bas", 1), 55);
-  EXPECT_EQ(open_error(".\\FEU.BAS", 2), 55);
-  EXPECT_EQ(open_error("\\work\\feu.bas", 2), 55);
-  EXPECT_EQ(open_error("c:feu.bas", 2), 55);
-  EXPECT_EQ(open_error("sub/x.bas", 2), 55);  // one file, whichever separator
+  EXPECT_EQ(open_error("other.bas", 1), kFileAlreadyOpen);
+  EXPECT_EQ(open_error(".\\FEU.BAS", 2), kFileAlreadyOpen);
+  EXPECT_EQ(open_error("\\work\\feu.bas", 2), kFileAlreadyOpen);
+  EXPECT_EQ(open_error("c:feu.bas", 2), kFileAlreadyOpen);
+  EXPECT_EQ(open_error("sub/x.bas", 2), kFileAlreadyOpen);  // one file, whichever separator
   EXPECT_FALSE(is_open(2));
   EXPECT_EQ(files.open_handles(), 2u);
   print_line("still here");
@@ -266,9 +268,9 @@ TEST_F(FilesTest, CloseTwiceDoesNothingAndSelectAfterCloseIs52) {
   close_channel(fs, 0);
   close_channel(fs, 300);
   EXPECT_EQ(files.log, log);
-  EXPECT_EQ(error_of([&] { select_channel(fs, 1); }), 52);
-  EXPECT_EQ(error_of([&] { select_channel(fs, 0); }), 52);
-  EXPECT_EQ(error_of([&] { select_channel(fs, 256); }), 52);
+  EXPECT_EQ(error_of([&] { select_channel(fs, 1); }), kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([&] { select_channel(fs, 0); }), kBadFileNameOrNumber);
+  EXPECT_EQ(error_of([&] { select_channel(fs, 256); }), kBadFileNameOrNumber);
 }
 
 // --- Failures while writing and closing ------------------------------------
@@ -292,7 +294,7 @@ TEST_F(FilesTest, FullDiskAtTheCloseReleasesTheChannel) {
   files.space = 100;
   open_for_output(fs, "feu.bas", 1);
   print_bytes(bytes_of(300));
-  EXPECT_EQ(error_of([&] { close_channel(fs, 1); }), 61);
+  EXPECT_EQ(error_of([&] { close_channel(fs, 1); }), kDiskFull);
   EXPECT_FALSE(is_open(1));
   EXPECT_EQ(files.open_handles(), 0u);
   EXPECT_EQ(files.contents("/WORK/FEU.BAS"), bytes_of(100));
@@ -300,7 +302,7 @@ TEST_F(FilesTest, FullDiskAtTheCloseReleasesTheChannel) {
 
 struct WriteFault {
   HostRefusal refusal;
-  std::uint16_t error;
+  ErrorCode error;
   bool stays_open;  // a refused write; no room is a full disk
 };
 
@@ -329,20 +331,20 @@ TEST_P(WriteFaults, DuringAPrintStatement) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteFaults,
-                         ::testing::Values(WriteFault{HostRefusal::kAccess, 75, true},
-                                           WriteFault{HostRefusal::kSharing, 70, true},
-                                           WriteFault{HostRefusal::kOther, 75, true},
-                                           WriteFault{HostRefusal::kHardware, 25, true},
-                                           WriteFault{HostRefusal::kNoDevice, 68, true},
-                                           WriteFault{HostRefusal::kNoRoom, 61, false},
-                                           WriteFault{HostRefusal::kTooLarge, 61, false}),
+                         ::testing::Values(WriteFault{HostRefusal::kAccess, kPathFileAccess, true},
+                                           WriteFault{HostRefusal::kSharing, kPermissionDenied, true},
+                                           WriteFault{HostRefusal::kOther, kPathFileAccess, true},
+                                           WriteFault{HostRefusal::kHardware, kDeviceFault, true},
+                                           WriteFault{HostRefusal::kNoDevice, kDeviceUnavailable, true},
+                                           WriteFault{HostRefusal::kNoRoom, kDiskFull, false},
+                                           WriteFault{HostRefusal::kTooLarge, kDiskFull, false}),
     named_by([](const WriteFault& c) { return refusal_name(c.refusal); }));
 
 TEST_F(FilesTest, RefusedWriteAtTheCloseReleasesTheChannel) {
   open_for_output(fs, "feu.bas", 1);
   print_line("abc");
   files.write_refusal = HostRefusal::kSharing;
-  EXPECT_EQ(error_of([&] { close_channel(fs, 1); }), 70);
+  EXPECT_EQ(error_of([&] { close_channel(fs, 1); }), kPermissionDenied);
   EXPECT_FALSE(is_open(1));
   EXPECT_EQ(files.open_handles(), 0u);
 }
@@ -352,7 +354,7 @@ TEST_F(FilesTest, RefusedCutLeavesTheChannelOpenAndEmpty) {
   open_for_output(fs, "feu.bas", 1);
   print_bytes(bytes_of(512));
   files.cut_refusal = HostRefusal::kAccess;
-  EXPECT_EQ(error_of([&] { print_bytes("x"); }), 75);
+  EXPECT_EQ(error_of([&] { print_bytes("x"); }), kPathFileAccess);
   ASSERT_TRUE(is_open(1));
   EXPECT_EQ(fs.channels[1]->fill, 0);
   close_channel(fs, 1);
@@ -361,8 +363,8 @@ TEST_F(FilesTest, RefusedCutLeavesTheChannelOpenAndEmpty) {
 }
 
 TEST_F(FilesTest, RefusedCloseReleasesTheChannel) {
-  for (auto [refusal, error] : {std::pair{HostRefusal::kAccess, 75}, std::pair{HostRefusal::kSharing, 70},
-                                std::pair{HostRefusal::kHardware, 25}}) {
+  for (auto [refusal, error] : {std::pair{HostRefusal::kAccess, kPathFileAccess}, std::pair{HostRefusal::kSharing, kPermissionDenied},
+                                std::pair{HostRefusal::kHardware, kDeviceFault}}) {
     files.close_refusal.reset();
     open_for_output(fs, "feu.bas", 1);
     print_line("abc");
@@ -414,12 +416,12 @@ TEST_F(FilesTest, CharacterDeviceThatTakesNothingIs57ButATerminalMayTakeOneByteF
   open_for_output(fs, "dev.bas", 1);
   open_for_output(fs, "tty.bas", 2);
   files.space = 0;
-  EXPECT_EQ(error_of([&] { print_bytes("a", 2); }), 0);
-  EXPECT_EQ(error_of([&] { print_bytes("a", 1); }), 57);
+  EXPECT_EQ(error_of([&] { print_bytes("a", 2); }), kNone);
+  EXPECT_EQ(error_of([&] { print_bytes("a", 1); }), kDeviceIo);
   EXPECT_FALSE(is_open(1));
   EXPECT_TRUE(is_open(2));
   files.write_refusal = HostRefusal::kAccess;
-  EXPECT_EQ(error_of([&] { print_bytes("a", 2); }), 57);
+  EXPECT_EQ(error_of([&] { print_bytes("a", 2); }), kDeviceIo);
   EXPECT_TRUE(is_open(2));
 }
 

@@ -6,9 +6,11 @@
 namespace teinvox::testing {
 namespace {
 
+using enum ErrorCode;
+
 struct DeviceCase {
   std::string name;
-  std::uint16_t error;  // 0: the device opens
+  ErrorCode error;  // kNone: the device opens
 };
 
 class DeviceNames : public FilesTest, public ::testing::WithParamInterface<DeviceCase> {};
@@ -16,33 +18,33 @@ class DeviceNames : public FilesTest, public ::testing::WithParamInterface<Devic
 TEST_P(DeviceNames, OpenOrRaise) {
   const DeviceCase& c = GetParam();
   EXPECT_EQ(open_error(c.name), c.error) << c.name;
-  EXPECT_EQ(is_open(1), c.error == 0) << c.name;
+  EXPECT_EQ(is_open(1), c.error == kNone) << c.name;
   EXPECT_TRUE(files.log.empty()) << c.name << " reached the host's files";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DeviceNames,
-    ::testing::Values(DeviceCase{"SCRN:.bas", 0}, DeviceCase{"scrn:.bas", 0}, DeviceCase{"ScRn:anything", 0},
-                      DeviceCase{"CONS:.bas", 0}, DeviceCase{"cons:", 0},
-                      DeviceCase{"CONS:*.bas", 0},  // device names are not checked for wildcards
-                      DeviceCase{"LPT1:.bas", 64}, DeviceCase{"lpt2:bin.bas", 64}, DeviceCase{"LPT3:x", 64},
-                      DeviceCase{"lpt2:bin", 68}, DeviceCase{"LPT1:  BiN  ", 68}, DeviceCase{"LPT1:", 68},
-                      DeviceCase{"COM1:.bas", 64}, DeviceCase{"com2:9600.bas", 64}, DeviceCase{"COM1:x", 64},
-                      DeviceCase{"COM1:9600,n,8,1", 68}, DeviceCase{"KYBD:.bas", 54}, DeviceCase{"kybd:", 54},
-                      DeviceCase{"PIPE:.bas", 68}),
+    ::testing::Values(DeviceCase{"SCRN:.bas", kNone}, DeviceCase{"scrn:.bas", kNone}, DeviceCase{"ScRn:anything", kNone},
+                      DeviceCase{"CONS:.bas", kNone}, DeviceCase{"cons:", kNone},
+                      DeviceCase{"CONS:*.bas", kNone},  // device names are not checked for wildcards
+                      DeviceCase{"LPT1:.bas", kBadFileName}, DeviceCase{"lpt2:bin.bas", kBadFileName}, DeviceCase{"LPT3:x", kBadFileName},
+                      DeviceCase{"lpt2:bin", kDeviceUnavailable}, DeviceCase{"LPT1:  BiN  ", kDeviceUnavailable}, DeviceCase{"LPT1:", kDeviceUnavailable},
+                      DeviceCase{"COM1:.bas", kBadFileName}, DeviceCase{"com2:9600.bas", kBadFileName}, DeviceCase{"COM1:x", kBadFileName},
+                      DeviceCase{"COM1:9600,n,8,1", kDeviceUnavailable}, DeviceCase{"KYBD:.bas", kBadFileMode}, DeviceCase{"kybd:", kBadFileMode},
+                      DeviceCase{"PIPE:.bas", kDeviceUnavailable}),
     named_by([](const DeviceCase& c) { return c.name; }));
 
 TEST_F(FilesTest, NamesLikeDevicesAreDiskNames) {
   for (const char* name : {"com3:.bas", "lpt4:.bas", "scr:.bas"}) {
-    EXPECT_EQ(open_error(name), 64) << name;
+    EXPECT_EQ(open_error(name), kBadFileName) << name;
   }
 }
 
 TEST_F(FilesTest, DeviceNameChecksTheChannelFirst) {
   open_for_output(fs, "CONS:.bas", 1);
-  EXPECT_EQ(open_error("SCRN:.bas", 1), 55);
-  EXPECT_EQ(open_error("SCRN:.bas", 0), 52);
-  EXPECT_EQ(open_error("PIPE:.bas", 300), 52);
+  EXPECT_EQ(open_error("SCRN:.bas", 1), kFileAlreadyOpen);
+  EXPECT_EQ(open_error("SCRN:.bas", 0), kBadFileNameOrNumber);
+  EXPECT_EQ(open_error("PIPE:.bas", 300), kBadFileNameOrNumber);
 }
 
 TEST_F(FilesTest, SerialPortOpenOnAnotherChannelIs55BeforeItsOptions) {
@@ -53,8 +55,8 @@ TEST_F(FilesTest, SerialPortOpenOnAnotherChannelIs55BeforeItsOptions) {
   port->device_name = "COM1";
   port->device = fs.kinds.at("COM1");
   fs.channels[4] = std::move(port);
-  EXPECT_EQ(open_error("COM1:.bas"), 55);
-  EXPECT_EQ(open_error("COM2:.bas"), 64);
+  EXPECT_EQ(open_error("COM1:.bas"), kFileAlreadyOpen);
+  EXPECT_EQ(open_error("COM2:.bas"), kBadFileName);
 }
 
 TEST(DeviceKinds, UnregisteredDeviceIsNotAvailable) {
@@ -95,7 +97,7 @@ TEST_F(FilesTest, ConsOnAStandardOutputThatRefusesIsADeviceError) {
   // A full device or a closed pipe: the program would be lost unreported.
   open_for_output(fs, "CONS:.bas", 1);
   host.streams.refuse_out = true;
-  EXPECT_EQ(error_of([&] { print_line("screen 13"); }), 57);
+  EXPECT_EQ(error_of([&] { print_line("screen 13"); }), kDeviceIo);
 }
 
 // The screen as SCRN writes it: its bytes, "<NL>" for each new line.

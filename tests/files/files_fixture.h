@@ -15,16 +15,16 @@
 
 namespace teinvox::testing {
 
-// The number of the error the call raises, caught before the run's boundary
-// so that the run goes on, or 0 when it raises none.
+// The error the call raises, caught before the run's boundary so that the
+// run goes on, or kNone when it raises none.
 template <class F>
-std::uint16_t error_of(Runtime&, F&& call) {
+ErrorCode error_of(Runtime&, F&& call) {
   try {
     call();
   } catch (const RaisedError& f) {
-    return number(f.code);
+    return f.code;
   }
-  return 0;
+  return ErrorCode::kNone;
 }
 
 // One print statement on the channel: its bytes, then (print_line) the
@@ -59,11 +59,11 @@ class FilesTest : public ::testing::Test {
   }
 
   template <class F>
-  std::uint16_t error_of(F&& call) {
+  ErrorCode error_of(F&& call) {
     return testing::error_of(rt, call);
   }
 
-  std::uint16_t open_error(std::string_view name, std::int16_t channel = 1) {
+  ErrorCode open_error(std::string_view name, std::int16_t channel = 1) {
     return error_of([&] { open_for_output(fs, name, channel); });
   }
 

@@ -23,6 +23,8 @@
 namespace teinvox::testing {
 namespace {
 
+using enum ErrorCode;
+
 namespace stdfs = std::filesystem;
 
 class HostFilesTest : public ::testing::Test {
@@ -57,7 +59,7 @@ class HostFilesTest : public ::testing::Test {
   void write(const std::string& name, const std::string& data) const {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << data;
   }
-  std::uint16_t open_error(std::string_view name, std::int16_t channel = 1) {
+  ErrorCode open_error(std::string_view name, std::int16_t channel = 1) {
     return error_of(rt, [&] { open_for_output(fs, name, channel); });
   }
   // Runs the body in a child process; its result is the child's exit status.
@@ -121,9 +123,9 @@ TEST_F(HostFilesTest, AbsoluteNameIsFoundFromTheRoot) {
 TEST_F(HostFilesTest, RefusalsOfTheHost) {
   stdfs::create_directory(dir_ + "/FEU.BAS");
   write("plain", "x");
-  EXPECT_EQ(open_error("nodir\\feu.bas"), 76);
-  EXPECT_EQ(open_error("plain\\feu.bas"), 76);
-  EXPECT_EQ(open_error("feu.bas"), 75);
+  EXPECT_EQ(open_error("nodir\\feu.bas"), kPathNotFound);
+  EXPECT_EQ(open_error("plain\\feu.bas"), kPathNotFound);
+  EXPECT_EQ(open_error("feu.bas"), kPathFileAccess);
   EXPECT_FALSE(fs.channels[1]);
 }
 
@@ -136,7 +138,7 @@ TEST_F(HostFilesTest, ReadOnlyFileIs75AndStaysAsItWas) {
       const passwd* nobody = ::getpwnam("nobody");
       if (nobody == nullptr || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) return 102;
     }
-    return static_cast<int>(open_error("ro.bas"));
+    return int{number(open_error("ro.bas"))};
   });
   EXPECT_EQ(got, 75);
   EXPECT_EQ(read("RO.BAS"), "keep");
@@ -169,7 +171,7 @@ TEST_F(HostFilesTest, NamesThatReachCharacterDevices) {
   EXPECT_TRUE(stdfs::is_symlink(dir_ + "/NULL.BAS"));
 
   open_for_output(fs, "full.bas", 2);
-  EXPECT_EQ(error_of(rt, [&] { print_line(fs, "x", 2); }), 57);  // the device takes nothing
+  EXPECT_EQ(error_of(rt, [&] { print_line(fs, "x", 2); }), kDeviceIo);  // the device takes nothing
   EXPECT_FALSE(fs.channels[2]);
 }
 
@@ -178,7 +180,7 @@ TEST_F(HostFilesTest, NamedPipeWithoutReaderIsRefusedAtOnce) {
   // An open that waited for a reader would hang the run for good.
   int got = in_child([&] {
     ::alarm(5);
-    return static_cast<int>(open_error("fifo.bas"));
+    return int{number(open_error("fifo.bas"))};
   });
   EXPECT_EQ(got, 68);
 

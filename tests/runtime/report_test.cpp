@@ -7,6 +7,8 @@
 namespace teinvox::testing {
 namespace {
 
+using enum ErrorCode;
+
 struct ReportCase {
   const char* what;
   ErrorCode code;
@@ -133,16 +135,16 @@ TEST(DeviceFailure, Table) {
   struct Case {
     DeviceFailure f;
     bool disk;
-    std::uint16_t error;
+    ErrorCode error;
   } cases[] = {
-      {DeviceFailure::kSharing, true, 70},       {DeviceFailure::kWriteProtected, true, 70},
-      {DeviceFailure::kNoUnit, false, 68},       {DeviceFailure::kOutOfPaper, false, 27},
-      {DeviceFailure::kWriteFault, true, 25},    {DeviceFailure::kNotReady, true, 71},
-      {DeviceFailure::kNotReady, false, 24},     {DeviceFailure::kMediumUnknown, true, 72},
-      {DeviceFailure::kMediumUnknown, false, 57}, {DeviceFailure::kOther, true, 57},
+      {DeviceFailure::kSharing, true, kPermissionDenied},       {DeviceFailure::kWriteProtected, true, kPermissionDenied},
+      {DeviceFailure::kNoUnit, false, kDeviceUnavailable},       {DeviceFailure::kOutOfPaper, false, kOutOfPaper},
+      {DeviceFailure::kWriteFault, true, kDeviceFault},    {DeviceFailure::kNotReady, true, kDiskNotReady},
+      {DeviceFailure::kNotReady, false, kDeviceTimeout},     {DeviceFailure::kMediumUnknown, true, kDiskMedia},
+      {DeviceFailure::kMediumUnknown, false, kDeviceIo}, {DeviceFailure::kOther, true, kDeviceIo},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(number(device_failure_error(c.f, c.disk)), c.error) << static_cast<int>(c.f) << " disk=" << c.disk;
+    EXPECT_EQ(device_failure_error(c.f, c.disk), c.error) << static_cast<int>(c.f) << " disk=" << c.disk;
 }
 
 }  // namespace

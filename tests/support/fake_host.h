@@ -18,7 +18,7 @@
 
 namespace teinvox {
 // Failures show an error code as its number.
-inline void PrintTo(ErrorCode code, std::ostream* os) { *os << number(code); }
+inline void PrintTo(ErrorCode code, std::ostream* os) { *os << "error " << number(code); }
 }  // namespace teinvox
 
 namespace teinvox::testing {
