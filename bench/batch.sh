@@ -44,7 +44,7 @@ gen_ins=$(cd t && valgrind --tool=callgrind --callgrind-out-file=/dev/null \
 # next to the program: time per run and instructions per byte
 bench_bin="$(dirname "$bin")/bench/teinvox_bench"
 gb_ns=0 gb_ins=0
-if [[ -x $bench_bin ]]; then
+if [[ -x $bench_bin ]] && "$bench_bin" --benchmark_list_tests 2>/dev/null | grep -q '^BM_GenerateThroughTheChannel254$'; then
   gb_ns=$("$bench_bin" --benchmark_filter='^BM_GenerateThroughTheChannel254$' --benchmark_format=json 2>/dev/null |
     python3 -c 'import json,sys; print(json.load(sys.stdin)["benchmarks"][0]["real_time"])')
   gb_ins=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect='teinvox::write_palette_file*' \
