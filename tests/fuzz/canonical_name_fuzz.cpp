@@ -26,7 +26,8 @@ bool valid_component(std::string_view c) {
   const std::size_t dot = c.find('.');
   const std::size_t name = dot == std::string_view::npos ? c.size() : dot;
   if (name == 0 || name > 8) return false;
-  if (dot != std::string_view::npos && (c.size() - dot - 1 > 3 || c.find('.', dot + 1) != std::string_view::npos))
+  if (dot != std::string_view::npos &&
+      (c.size() - dot - 1 > 3 || c.find('.', dot + 1) != std::string_view::npos))
     return false;
   for (unsigned char b : c) {
     if (b < 0x20 || (b >= 'a' && b <= 'z')) return false;
@@ -52,19 +53,23 @@ void check(std::string_view host_dir, bool no_dir, std::string_view typed, std::
   const std::string dir = dos_directory(host_dir);
   CHECK_PROPERTY(dir.find('/') == std::string::npos, input);
   CHECK_PROPERTY(dir.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos, input);
-  const std::optional<std::string_view> current = no_dir ? std::nullopt : std::optional<std::string_view>(dir);
+  const std::optional<std::string_view> current =
+      no_dir ? std::nullopt : std::optional<std::string_view>(dir);
 
   const CanonicalName r = canonical_name(typed, current);
-  CHECK_PROPERTY(r.error == ErrorCode::kNone || r.error == ErrorCode::kBadFileName || r.error == ErrorCode::kDeviceUnavailable, input);
+  CHECK_PROPERTY(r.error == ErrorCode::kNone || r.error == ErrorCode::kBadFileName ||
+                     r.error == ErrorCode::kDeviceUnavailable,
+                 input);
 
   const bool has_drive = typed.size() >= 2 && typed[1] == ':';
-  const char drive = !has_drive ? kHostDrive
+  const char drive = !has_drive                             ? kHostDrive
                      : (typed[0] >= 'a' && typed[0] <= 'z') ? static_cast<char>(typed[0] - 'a' + 'A')
                                                             : typed[0];
   const std::string_view path = typed.substr(has_drive ? 2 : 0);
   const bool relative = path.empty() || !is_separator(path[0]);
   // No directory for the path to start from: the drive is missing.
-  CHECK_PROPERTY((r.error == ErrorCode::kDeviceUnavailable) == (relative && (drive != kHostDrive || !current)), input);
+  CHECK_PROPERTY(
+      (r.error == ErrorCode::kDeviceUnavailable) == (relative && (drive != kHostDrive || !current)), input);
   if (r.error != ErrorCode::kNone) {
     CHECK_PROPERTY(r.name.empty(), input);
   } else {

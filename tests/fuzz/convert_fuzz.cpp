@@ -51,7 +51,9 @@ long double round_even(long double x) {
 
 void check_integer(std::string_view line) {
   const ConversionResult r = convert_answer_code(line, 0, AnswerKind::kInteger);
-  CHECK_PROPERTY(r.error == ErrorCode::kNone || r.error == ErrorCode::kOverflow || r.error == ErrorCode::kTypeMismatch, line);
+  CHECK_PROPERTY(
+      r.error == ErrorCode::kNone || r.error == ErrorCode::kOverflow || r.error == ErrorCode::kTypeMismatch,
+      line);
   if (r.error == ErrorCode::kNone) CHECK_PROPERTY(is_separator_at(line, r.answer.separator), line);
 
   std::size_t i = skip_blanks(line, 0);
@@ -147,7 +149,8 @@ void check_integer(std::string_view line) {
   } else if (r.error == ErrorCode::kNone) {
     CHECK_PROPERTY(std::fabs(r.answer.integer - exact) <= 0.5L + 1e-9L, line);
   } else {
-    CHECK_PROPERTY(r.error == ErrorCode::kOverflow && (std::ceil(exact) > 32767 || std::floor(exact) < -32768), line);
+    CHECK_PROPERTY(
+        r.error == ErrorCode::kOverflow && (std::ceil(exact) > 32767 || std::floor(exact) < -32768), line);
   }
 }
 

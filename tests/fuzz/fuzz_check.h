@@ -20,7 +20,7 @@ namespace teinvox::fuzz {
 
 // CHECK_PROPERTY(condition, bytes): bytes is what the message shows (the text
 // the property is about).
-#define CHECK_PROPERTY(condition, bytes) \
-  do {                                   \
+#define CHECK_PROPERTY(condition, bytes)                                     \
+  do {                                                                       \
     if (!(condition)) ::teinvox::fuzz::property_failed(#condition, (bytes)); \
   } while (0)

@@ -20,9 +20,7 @@
 namespace teinvox {
 namespace {
 
-bool all_digits(std::string_view s) {
-  return s.find_first_not_of("0123456789") == std::string_view::npos;
-}
+bool all_digits(std::string_view s) { return s.find_first_not_of("0123456789") == std::string_view::npos; }
 
 void check_integer(std::int16_t value) {
   const NumberText nt = format_integer(value);
@@ -32,7 +30,8 @@ void check_integer(std::int16_t value) {
   const std::string_view digits = t.substr(1);
   CHECK_PROPERTY(all_digits(digits) && (digits[0] != '0' || digits == "0"), t);
   const ConversionResult back = convert_answer_code(t, 0, AnswerKind::kInteger);
-  CHECK_PROPERTY(back.error == ErrorCode::kNone && back.answer.integer == value && back.answer.separator == t.size(), t);
+  CHECK_PROPERTY(
+      back.error == ErrorCode::kNone && back.answer.integer == value && back.answer.separator == t.size(), t);
 }
 
 void check_single(float value) {
@@ -51,8 +50,9 @@ void check_single(float value) {
   int n = 0, p = 0;
   if (const std::size_t e = body.find('E'); e != std::string_view::npos) {
     const std::string_view mantissa = body.substr(0, e), exponent = body.substr(e + 1);
-    CHECK_PROPERTY(exponent.size() == 3 && (exponent[0] == '+' || exponent[0] == '-') &&
-                       all_digits(exponent.substr(1)), t);
+    CHECK_PROPERTY(
+        exponent.size() == 3 && (exponent[0] == '+' || exponent[0] == '-') && all_digits(exponent.substr(1)),
+        t);
     std::string digits(mantissa.substr(0, 1));
     if (mantissa.size() > 1) {
       CHECK_PROPERTY(mantissa[1] == '.' && mantissa.size() > 2, t);
