@@ -29,29 +29,42 @@ std::string csi(int n, char final_byte) {
   return s;
 }
 
-std::string cup(int row, int col) {
-  std::string s = "\x1b[";
-  if (row != 1 || col != 1) append_int(s, row);
-  if (col != 1) {
-    s += ';';
-    append_int(s, col);
-  }
-  s += 'H';
+void append_digits(EscapeSeq& s, int n) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  s.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+EscapeSeq csi_seq(int n, char final_byte) {
+  EscapeSeq s;
+  s.append("\x1b[");
+  if (n != 1) append_digits(s, n);
+  s.push(final_byte);
   return s;
 }
 
-const std::string& shorter(const std::string& a, const std::string& b) {
-  return b.size() < a.size() ? b : a;
+EscapeSeq cup(int row, int col) {
+  EscapeSeq s;
+  s.append("\x1b[");
+  if (row != 1 || col != 1) append_digits(s, row);
+  if (col != 1) {
+    s.push(';');
+    append_digits(s, col);
+  }
+  s.push('H');
+  return s;
 }
 
-std::string vertical(int from, int to) {
+const EscapeSeq& shorter(const EscapeSeq& a, const EscapeSeq& b) { return b.size() < a.size() ? b : a; }
+
+EscapeSeq vertical(int from, int to) {
   if (from == to) return {};
   if (to > from) {
     // Line feeds never scroll here: the target row is on the terminal.
     int d = to - from;
-    return shorter(std::string(d, '\n'), csi(d, 'B'));
+    return shorter(EscapeSeq::repeat('\n', d), csi_seq(d, 'B'));
   }
-  return shorter(csi(from - to, 'A'), csi(to, 'd'));
+  return shorter(csi_seq(from - to, 'A'), csi_seq(to, 'd'));
 }
 
 }  // namespace
@@ -98,36 +111,54 @@ void Renderer::set_attr(std::uint8_t attr, std::string& out) {
 // The cheapest way along a row from column `from` to `to`: backspaces or
 // CUB to the left; CUF, CHA, CR, or writing again the cells passed over when
 // they already carry the current colours.
-std::string Renderer::horizontal(int row, int from, int to) const {
+EscapeSeq Renderer::horizontal(int row, int from, int to) const {
   if (from == to) return {};
-  std::string best = csi(to, 'G');
-  if (to == 1) return shorter(best, "\r");
+  EscapeSeq best = csi_seq(to, 'G');
+  if (to == 1) return shorter(best, EscapeSeq::repeat('\r', 1));
   if (to < from) {
     int k = from - to;
-    best = shorter(best, shorter(std::string(k, '\b'), csi(k, 'D')));
+    best = shorter(best, shorter(EscapeSeq::repeat('\b', k), csi_seq(k, 'D')));
   }
   auto right = [&](int start) {
-    std::string move = csi(to - start, 'C');
+    EscapeSeq move = csi_seq(to - start, 'C');
     if (!known_ || !attr_known_) return move;
-    std::string again;
+    EscapeSeq again;
     for (int c = start; c < to; ++c) {
       const Cell& cell = shown_[row - 1][c - 1];
       if (cell.attr != attr_) return move;
-      again += glyph(cell.ch);
+      again.append(glyph(cell.ch));
       if (again.size() >= move.size()) return move;
     }
     return again;
   };
   if (to > from) best = shorter(best, right(from));
-  std::string from_start = "\r" + right(1);
+  EscapeSeq from_start = EscapeSeq::repeat('\r', 1);
+  from_start.append(right(1).view());
   return shorter(best, from_start);
 }
 
 void Renderer::move_to(int row, int col, std::string& out) {
   if (cursor_known_ && row == cur_row_ && col == cur_col_) return;
-  std::string best = cup(row, col);
-  if (cursor_known_) best = shorter(best, vertical(cur_row_, row) + horizontal(row, cur_col_, col));
-  out += best;
+  // One cell to the right over a cell in the current colours whose glyph is
+  // one byte: writing it again is the cheapest move there is.
+  if (cursor_known_ && known_ && attr_known_ && row == cur_row_ && col == cur_col_ + 1) {
+    const Cell& passed = shown_[row - 1][cur_col_ - 1];
+    if (passed.attr == attr_) {
+      const std::string_view g = glyph(passed.ch);
+      if (g.size() == 1) {
+        out += g;
+        cur_col_ = col;
+        return;
+      }
+    }
+  }
+  EscapeSeq best = cup(row, col);
+  if (cursor_known_) {
+    EscapeSeq relative = vertical(cur_row_, row);
+    relative.append(horizontal(row, cur_col_, col).view());
+    best = shorter(best, relative);
+  }
+  out.append(best.view());
   cursor_known_ = true;
   cur_row_ = row;
   cur_col_ = col;
@@ -147,18 +178,25 @@ bool same_row(const Cell* a, const Cell* b) { return same_cells(a, b, kScreenCol
 // How far the text window (rows 1..24) of the image moved up from what the
 // terminal shows: the shift that leaves more rows already in place than no
 // shift does (0 when none does).
-int Renderer::window_scroll(const ScreenImage& image) const {
+int Renderer::window_scroll(const ScreenImage& image, bool same[]) const {
   int in_place = 0;
-  for (int r = 0; r < kTextRows; ++r) in_place += same_row(image.cells[r], shown_[r]);
+  for (int r = 0; r < kTextRows; ++r) in_place += same[r];
   if (in_place == kTextRows) return 0;
   int best = 0, best_rows = in_place;
+  bool kept_rows[kTextRows];
   // A shift of k can keep at most kTextRows - k rows: stop once that is no gain.
   for (int k = 1; kTextRows - k > best_rows; ++k) {
     int kept = 0;
-    for (int r = 0; r + k < kTextRows; ++r) kept += same_row(image.cells[r], shown_[r + k]);
+    for (int r = 0; r + k < kTextRows; ++r) {
+      kept_rows[r] = same_row(image.cells[r], shown_[r + k]);
+      kept += kept_rows[r];
+    }
     if (kept > best_rows) {
       best = k;
       best_rows = kept;
+      // What the rows will show once scrolled by k; the rows that come in
+      // are compared once they are there.
+      for (int r = 0; r < kTextRows; ++r) same[r] = r + k < kTextRows && kept_rows[r];
     }
   }
   return best;
@@ -199,11 +237,20 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
     attr_known_ = false;
     cursor_known_ = true;
     cur_row_ = cur_col_ = 1;
-  } else if (draw_rows >= kTextRows && draw_cols == kScreenCols) {
-    if (int k = window_scroll(image)) scroll_window(image, k, out);
+  }
+  // Which rows the terminal shows already, each row compared once.
+  bool same[kScreenRows] = {};
+  if (!full) {
+    for (int r = 0; r < draw_rows; ++r) same[r] = same_cells(image.cells[r], shown_[r], draw_cols);
+    if (draw_rows >= kTextRows && draw_cols == kScreenCols) {
+      if (int k = window_scroll(image, same)) {
+        scroll_window(image, k, out);
+        for (int r = kTextRows - k; r < kTextRows; ++r) same[r] = same_row(image.cells[r], shown_[r]);
+      }
+    }
   }
   for (int r = 1; r <= draw_rows; ++r) {
-    if (!full && same_cells(image.cells[r - 1], shown_[r - 1], draw_cols)) continue;
+    if (same[r - 1]) continue;
     for (int c = 1; c <= draw_cols; ++c) {
       const Cell& cell = image.cells[r - 1][c - 1];
       Cell& shown = shown_[r - 1][c - 1];

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/terminal/charset.h"
 #include "runtime/host.h"
@@ -38,6 +39,33 @@ int cursor_style(int first_line, int last_line);
 // Appends the SGR sequence for a PC attribute (blink, 16 foregrounds, 8
 // backgrounds) to out. With `from` given, only what differs from it is set.
 void append_sgr(std::string& out, std::uint8_t attr, const std::uint8_t* from);
+
+// A short control sequence built without allocating. A run of one byte
+// longer than the buffer keeps only its length: such a run is always longer
+// than the sequence it is weighed against, so it is never sent.
+class EscapeSeq {
+ public:
+  static EscapeSeq repeat(char c, int n) {
+    EscapeSeq s;
+    s.n_ = static_cast<std::size_t>(n);
+    for (std::size_t i = 0; i < s.n_ && i < kCapacity; ++i) s.b_[i] = c;
+    return s;
+  }
+  void push(char c) { append(std::string_view(&c, 1)); }
+  void append(std::string_view t) {
+    for (char c : t) {
+      if (n_ < kCapacity) b_[n_] = c;
+      ++n_;
+    }
+  }
+  std::size_t size() const { return n_; }
+  std::string_view view() const { return {b_, n_ < kCapacity ? n_ : kCapacity}; }
+
+ private:
+  static constexpr std::size_t kCapacity = 32;
+  char b_[kCapacity];
+  std::size_t n_ = 0;
+};
 
 class Renderer {
  public:
@@ -65,10 +93,12 @@ class Renderer {
  private:
   static constexpr int kTextRows = 24;  // the rows that scroll; row 25 stays
 
-  int window_scroll(const ScreenImage& image) const;
+  // `same` holds which rows of 1..24 the terminal shows as in the image;
+  // after a shift it holds the same for the rows as they will then be.
+  int window_scroll(const ScreenImage& image, bool same[]) const;
   void scroll_window(const ScreenImage& image, int k, std::string& out);
   void move_to(int row, int col, std::string& out);
-  std::string horizontal(int row, int from, int to) const;
+  EscapeSeq horizontal(int row, int from, int to) const;
   void set_attr(std::uint8_t attr, std::string& out);
   bool row_written(int row) const;
   std::string_view glyph(std::uint8_t b) const;
