@@ -68,12 +68,16 @@ int run_palette(const CommandLine& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The terminal's character set, and the arguments as UTF-8 in it.
+  // The terminal's character set. The paths of show and export are bytes
+  // on disk, taken as given; any other command line is text in that set,
+  // read again as UTF-8.
   const std::unique_ptr<TerminalCharset> charset = TerminalCharset::open(locale_codeset());
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (charset)
+  CommandLine command = parse_command_line(args);
+  if (charset && command.kind != CommandKind::kPalette) {
     for (std::string& arg : args) arg = charset->to_utf8(arg);
-  const CommandLine command = parse_command_line(args);
+    command = parse_command_line(args);
+  }
   switch (command.kind) {
     case CommandKind::kWizard:
       return run_wizard_program(charset.get());

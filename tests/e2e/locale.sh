@@ -65,6 +65,26 @@ if wait_rc; then
   raw_has "$(latin1 "Erreur durant l'initialisation de l'exécution")" || fail "the refusal is not in ISO-8859-1"
 fi
 
+# The paths of show and export are taken as they are given: a name spelt in
+# the locale's set (as its shell passes it) is the file of that name on disk.
+# The name of `new` is text, read in that set (dégradé gives DéGRADé.BAS).
+case=latin1-paths
+dir="$work/$case" && mkdir -p "$dir"
+name=$(latin1 "dégradé")
+cp "$(dirname "$0")/data/FEU.BAS" "$dir/$name.bas"
+in_latin1() { (cd "$dir" && LOCPATH="$locales" LC_ALL=fr_FR.ISO-8859-1 "$bin" "$@" >out 2>err; echo $? >rc); }
+in_latin1 show "$name.bas"
+[[ $(cat "$dir/rc") == 0 && $(wc -l <"$dir/out") == 256 ]] ||
+  fail "show of a name in ISO-8859-1: exit code $(cat "$dir/rc"): $(cat "$dir/err")"
+in_latin1 export "$name.bas" "$name.hex"
+[[ $(cat "$dir/rc") == 0 && $(wc -l <"$dir/$name.hex" 2>/dev/null) == 256 ]] ||
+  fail "export to a name in ISO-8859-1: exit code $(cat "$dir/rc"): $(cat "$dir/err") (files: $(ls "$dir"))"
+in_latin1 show "$name.x"
+[[ $(cat "$dir/err") == "teinvox: $name.x: No such file or directory" ]] ||
+  fail "a missing file is not named as given: $(od -An -c "$dir/err" | head -2)"
+in_latin1 new -o "$name" 1 2
+[[ $(cat "$dir/rc") == 0 && -f "$dir/DéGRADé.BAS" ]] || fail "new -o in ISO-8859-1: exit code $(cat "$dir/rc") (files: $(ls "$dir"))"
+
 # The C locale (no locale at all, as in a container) is taken as UTF-8.
 start c-locale 80 25 LC_ALL=C LANG=
 if wait_for "$question"; then
