@@ -27,6 +27,13 @@ for opt in --help -h; do
   [[ -s "$work/err" ]] && fail "$opt: standard error: $(cat "$work/err")"
 done
 
+# Standard output that takes nothing (a full device): exit code 1.
+for opt in --help --version; do
+  "$bin" "$opt" >/dev/full 2>/dev/null
+  rc=$?
+  [[ $rc == 1 ]] || fail "$opt to /dev/full: exit code $rc, expected 1"
+done
+
 # --version and -V: the project's version from the build.
 version=$(sed -n 's/^project(teinvox VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 for opt in --version -V; do

@@ -104,6 +104,10 @@ CASES
 "$bin" show MISSING.BAS 2>err
 rc=$?
 [[ $rc == 1 && $(cat err) == "teinvox: MISSING.BAS: No such file or directory" ]] || fail "missing file: $rc $(cat err)"
+# A listing that standard output refuses (a full device) is a failure.
+"$bin" show FEU.BAS >/dev/full 2>err
+rc=$?
+[[ $rc == 1 && $(cat err) == "teinvox: standard output: No space left on device" ]] || fail "show to /dev/full: $rc $(cat err)"
 
 ((failures == 0)) && echo "all preview cases passed"
 exit $((failures > 0))
