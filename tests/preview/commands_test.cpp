@@ -102,6 +102,9 @@ TEST_F(Commands, ShowPicksItsFormFromTheTerminalAndTheEnvironment) {
 TEST_F(Commands, FilesThatCannotBeShown) {
   std::ofstream(dir / "other.bas") << "10 PRINT \"BONJOUR\"\r\n";
   fs::create_directory(dir / "sub");
+  // Far larger than any generated program: not read in whole.
+  std::ofstream(dir / "huge.bas") << testing::palette_bytes(3, feu);
+  fs::resize_file(dir / "huge.bas", 17 * 1024 * 1024);
   struct Case {
     std::string file, message;
   };
@@ -109,6 +112,7 @@ TEST_F(Commands, FilesThatCannotBeShown) {
       {(dir / "missing.bas").string(), "No such file or directory"},
       {(dir / "other.bas").string(), "not a palette program (line 1)"},
       {(dir / "sub").string(), "Is a directory"},
+      {(dir / "huge.bas").string(), "File too large"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run({"show", c.file}), exit_failed) << c.file;
