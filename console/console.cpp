@@ -17,9 +17,10 @@ void Console::start() {
   con.screen = ScreenModel{};
   con.stream_column = 1;
   // Refused after the model is set up, so that the refusal is shown through
-  // it (clipped to the small terminal).
+  // it (clipped to the small terminal). With standard output redirected no
+  // screen is drawn, so the terminal's size does not matter.
   Display* d = rt.host.display;
-  if (d && d->present()) {
+  if (d && d->present() && !rt.stdout_redirected) {
     const auto [rows, cols] = d->size();
     if (cols < kScreenCols || rows < kWindowBottom) raise_error(rt, ErrorCode::kInitialisation);
   }

@@ -270,10 +270,12 @@ TEST(PrinterEcho, RedirectedOutputIsEchoedToo) {
 TEST(ConsoleInTheRun, SmallTerminalIsRefused) {
   struct Case {
     int rows, cols;
+    bool stdout_redirected;  // no screen drawn: the terminal's size does not matter
     bool refused;
-  } cases[] = {{25, 80, false}, {24, 80, false}, {50, 132, false}, {23, 80, true}, {25, 79, true}};
+  } cases[] = {{25, 80, false, false}, {24, 80, false, false}, {50, 132, false, false},
+               {23, 80, false, true},  {25, 79, false, true},  {10, 40, true, false}};
   for (const Case& c : cases) {
-    Rig rig({.start = false});
+    Rig rig({.stdout_redirected = c.stdout_redirected, .start = false});
     rig.fh.display.rows = c.rows;
     rig.fh.display.cols = c.cols;
     if (c.refused) {
