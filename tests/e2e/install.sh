@@ -33,6 +33,16 @@ if [[ -f "$page" ]]; then
   done
 fi
 
+# The page as the README says to read it in the checkout (its build/ being
+# this build folder): rendered, with the version filled in.
+readme_page=$(grep -o 'man -l [^`]*' "$src/README.md" | head -1 | sed 's/^man -l //')
+case $readme_page in
+  build/*) readme_page="$build/${readme_page#build/}" ;;
+  *) readme_page="$src/$readme_page" ;;
+esac
+MANWIDTH=80 man -l "$readme_page" 2>/dev/null | grep -q "teinvox $version" ||
+  fail "'man -l' of the README's page ($readme_page) does not show version $version"
+
 # The Debian package holds the program and its page.
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1) ||
   fail "cpack: $(tail -3 "$work/cpack.log")"
