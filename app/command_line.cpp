@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "console/convert.h"
 #include "runtime/cp850.h"
 #include "wizard/colour_codes.h"
 #include "wizard/palette_generator.h"
@@ -128,7 +129,12 @@ CommandLine parse_new(std::span<const std::string> args) {
       // Taken as a typed answer: code page 850 bytes.
       std::optional<std::string> name = cp850::name_from_utf8(optarg);
       if (!name) return usage_error(std::string("new: the name '") + optarg + "' holds a character that code page 850 lacks");
-      c.output = std::move(*name);
+      // Converted as the dialogue converts the typed answer; one that the
+      // dialogue would ask again for cannot be asked again here.
+      ConversionResult answer = convert_answer_code(*name, 0, AnswerKind::kText);
+      if (answer.answer.separator != name->size())
+        return usage_error(std::string("new: the name '") + optarg + "' is more than one answer (quote it whole)");
+      c.output = std::move(answer.answer.text);
       continue;
     }
     return usage_error("new: " + option_error(r, a.argv()[optind - 1], optopt, longs));

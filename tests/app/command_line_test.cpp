@@ -31,6 +31,11 @@ TEST(CommandLine, AcceptedLines) {
       // The name becomes the code page 850 bytes a typed answer would be.
       {{"new", "-o", "d\xC3\xA9grad\xC3\xA9", "1", "2"}, CommandKind::kNew, "d\x82grad\x82", {1, 2}},
       {{"new", "-o", "", "1", "2"}, CommandKind::kNew, "", {1, 2}},  // for the file services to refuse
+      // Converted as the typed answer is: blanks around it dropped, a quoted
+      // name taken whole.
+      {{"new", "-o", "  feu  ", "1", "2"}, CommandKind::kNew, "feu", {1, 2}},
+      {{"new", "-o", "\"mon feu, 2\" ", "1", "2"}, CommandKind::kNew, "mon feu, 2", {1, 2}},
+      {{"new", "-o", "\"feu", "1", "2"}, CommandKind::kNew, "feu", {1, 2}},
       {{"show", "--help"}, CommandKind::kHelp, "", {}},
   };
   for (const Case& c : cases) {
@@ -106,6 +111,9 @@ TEST(CommandLine, RefusedLinesSayWhatIsWrong) {
       {{"new", "-o", "a", "1", "rouges"},
        "new: 'rouges' is not a colour (rouge, bleu, vert, jaune, blanc, noir, violet or 1..7)"},
       {{"new", "-o", "\xE2\x82\xAC", "1", "2"}, "new: the name '\xE2\x82\xAC' holds a character that code page 850 lacks"},
+      // The dialogue would ask again: the answer goes on after its value.
+      {{"new", "-o", "feu,bleu", "1", "2"}, "new: the name 'feu,bleu' is more than one answer (quote it whole)"},
+      {{"new", "-o", "\"feu\"x", "1", "2"}, "new: the name '\"feu\"x' is more than one answer (quote it whole)"},
   };
   for (const Case& c : cases) {
     const CommandLine got = parse(c.args);
