@@ -6,8 +6,7 @@ bin=$(realpath "${1:?usage: command_line.sh path/to/teinvox}")
 src=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib/redirected_case.sh"
 
 # run ARGS...: in a fresh, empty directory run/, with answers on standard
 # input that a dialogue started by mistake would take; leaves out, err, rc.
@@ -19,6 +18,7 @@ rc() { cat "$work/rc"; }
 printf '2\n1\n2\nfeu\n' >"$work/typed"
 
 # --help and -h: the usage on standard output, nothing else, exit 0.
+case=help
 for opt in --help -h; do
   run "$opt"
   [[ $(rc) == 0 ]] || fail "$opt: exit code $(rc)"
@@ -28,6 +28,7 @@ for opt in --help -h; do
 done
 
 # Standard output that takes nothing (a full device): exit code 1.
+case=full-stdout
 for opt in --help --version; do
   "$bin" "$opt" >/dev/full 2>/dev/null
   rc=$?
@@ -35,6 +36,7 @@ for opt in --help --version; do
 done
 
 # --version and -V: the project's version from the build.
+case=version
 version=$(sed -n 's/^project(teinvox VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 for opt in --version -V; do
   run "$opt"
@@ -44,6 +46,7 @@ done
 
 # Refused command lines: what is wrong and the hint on standard error, exit
 # code 2, no dialogue (nothing on standard output) and nothing created.
+case=refused
 while IFS='|' read -r args message; do
   eval "set -- $args"
   run "$@"
@@ -70,6 +73,7 @@ run new -o feu $colours255
 [[ -z $(ls -A "$work/run") ]] || fail "255 colours: created $(ls -A "$work/run")"
 
 # The dialogue's own file for the same answers (redirected run).
+case=new
 dialogue_file() {  # dialogue_file CODE...: leaves the file in $work/wanted
   rm -rf "$work/dlg" && mkdir -p "$work/dlg"
   { echo $#; printf '%s\n' "$@"; echo feu; } >"$work/answers"
@@ -99,6 +103,7 @@ $colours254|$colours254
 LISTS
 
 # A failure of the file: the run-time error's message and its number.
+case=file-refused
 run new -o nowhere/feu 1 2
 [[ $(rc) == 76 ]] || fail "missing directory: exit code $(rc), expected 76"
 [[ $(cat "$work/err") == "teinvox: Chemin d'accès introuvable" ]] || fail "missing directory: '$(cat "$work/err")'"
@@ -107,6 +112,7 @@ run new -o FEU.BAS 1 2
 [[ $(rc) == 64 ]] || fail "FEU.BAS.bas: exit code $(rc), expected 64"
 [[ $(cat "$work/err") == "teinvox: Nom de fichier incorrect" ]] || fail "FEU.BAS.bas: '$(cat "$work/err")'"
 # Over the file size limit: the file keeps the blocks written before.
+case=size-limit
 dialogue_file $colours254
 rm -rf "$work/run" && mkdir -p "$work/run"
 (cd "$work/run" && ulimit -f 2 && "$bin" new -o feu $colours254 >"$work/out" 2>"$work/err"; echo $? >"$work/rc")
@@ -116,5 +122,4 @@ size=$(stat -c %s "$work/run/FEU.BAS" 2>/dev/null || echo 0)
 ((size == 2048)) || fail "size limit: FEU.BAS holds $size bytes, expected 2048"
 cmp -s -n "$size" "$work/wanted" "$work/run/FEU.BAS" || fail "size limit: FEU.BAS is not the start of the program"
 
-if ((failures)); then echo "$failures failure(s)"; exit 1; fi
-echo "all command-line cases pass"
+finish command-line
