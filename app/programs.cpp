@@ -77,7 +77,12 @@ int run_wizard_program(TerminalCharset* charset) {
   SignalHandling signals(rt.brk);
   PosixProcess process;
   PosixStreams streams;
-  std::unique_ptr<PosixTerminal> terminal = open_posix_terminal(streams.stdout_is_console());
+  // With neither stream a terminal nothing of the run is shown: the terminal
+  // is not taken (its screen and modes stay as they are; Ctrl-C is still the
+  // break, through SIGINT).
+  std::unique_ptr<PosixTerminal> terminal = streams.stdin_is_console() || streams.stdout_is_console()
+                                                ? open_posix_terminal(streams.stdout_is_console())
+                                                : std::make_unique<PosixTerminal>();
   terminal->set_charset(charset);
 
   DevicePrinter printer;

@@ -240,6 +240,20 @@ if wait_file "$dir/out" "$question"; then
   for r in "1 4" "2 1" "3 6" "4 feu"; do expect_row ${r% *} "${r#* }"; done
 fi
 
+# Both streams redirected (answers from a file, the transcript to a file) in
+# a terminal: nothing of the run is shown there, so the terminal is left as it
+# was: not a byte sent to it, its modes unchanged, the shell's next line
+# where it would be after any command.
+start batch 80 25 "<'$data/typical.answers' >out"
+if wait_end; then
+  expect_rc 0
+  expect_stty_kept
+  expect_same_file "$dir/out" "$data/typical.transcript"
+  expect_same_file "$dir/FEU.BAS" "$data/FEU.BAS"
+  [[ $(raw_size) == 0 ]] || fail "$(raw_size) bytes sent to the terminal: $(head -c 60 "$dir/raw" | od -An -c | head -2)"
+  expect_cursor 1 1
+fi
+
 # Standard input from a file, standard output the terminal: everything is
 # drawn on the screen and nothing waits for a key, not even after an error.
 start in 80 25 "<'$data/typical.answers'"
