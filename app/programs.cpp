@@ -89,6 +89,9 @@ int run_wizard_program(TerminalCharset* charset) {
   rt.host = Host{terminal.get(), terminal.get(), &streams, &process, &printer};
   BreakPoll break_poll(rt);
   streams.interrupt_poll = &break_poll;
+  // What the terminal gathers goes out before the process blocks elsewhere.
+  streams.before_blocking = terminal.get();
+  process.before_blocking = terminal.get();
   terminal->set_input_signal_flag(&rt.brk.event_waiting);
   describe_wizard_module(rt);
 

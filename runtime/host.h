@@ -150,6 +150,15 @@ class InterruptPoll {
   virtual void poll_interrupted() = 0;
 };
 
+// What the POSIX host asks before it blocks for a time that output does not
+// decide (a read of a pipe or a terminal, a sleep): the terminal then shows
+// what it has gathered.
+class BeforeBlocking {
+ public:
+  virtual ~BeforeBlocking() = default;
+  virtual void before_blocking() = 0;
+};
+
 // The parts of the host one run uses. Not owned.
 struct Host {
   Display* display = nullptr;

@@ -130,6 +130,7 @@ int PosixStreams::read_stdin_byte() {
     return block_[block_pos_++];
   }
   flush_stdout();
+  if (before_blocking) before_blocking->before_blocking();
   for (;;) {
     unsigned char b;
     ssize_t n = ::read(in_fd_, &b, 1);
@@ -171,6 +172,7 @@ void PosixStreams::give_back_stdin() {
 
 void PosixProcess::sleep_ms(int ms) {
   if (ms <= 0) return;
+  if (before_blocking) before_blocking->before_blocking();
   timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
   // A signal cuts the sleep short: the caller's poll takes it.
   ::nanosleep(&left, &left);

@@ -47,6 +47,8 @@ class PosixStreams : public Streams {
   // Asked when a read or write is interrupted by a signal, before it is
   // retried (none: the call is just retried).
   InterruptPoll* interrupt_poll = nullptr;
+  // Asked before a read that may block (not of a regular file).
+  BeforeBlocking* before_blocking = nullptr;
   bool write_failed() const override { return write_failed_; }
 
  private:
@@ -70,6 +72,9 @@ class PosixProcess : public Process {
  public:
   void sleep_ms(int ms) override;
   std::optional<std::string> getenv(const char* name) const override;
+
+  // Asked before every sleep.
+  BeforeBlocking* before_blocking = nullptr;
 };
 
 // Installs the handlers: SIGINT is Ctrl+Break (break_signals), SIGTERM,

@@ -185,6 +185,8 @@ std::pair<int, int> PosixTerminal::size() const {
 }
 
 void PosixTerminal::write_out() {
+  held_since_ms_ = -1;
+  last_write_ms_ = now_ms();
   std::size_t done = 0;
   while (done < out_.size() && !gone_) {
     ++write_calls_;
@@ -250,15 +252,29 @@ void PosixTerminal::refresh(const ScreenImage& image) {
   *last_image_ = image;
   have_image_ = true;
   auto [rows, cols] = drawing_size(resized);
-  out_.clear();
   renderer_.render(image, rows, cols, out_);
   send_bells();
-  write_out();
+  if (out_.empty()) return;
+  // A refresh after a quiet spell goes out at once (a typed key's echo is one
+  // write). The bytes of refreshes that follow each other closely, as when a
+  // program is listed on the screen, are gathered and go out a frame at a
+  // time, and before any wait: the same bytes in fewer writes.
+  const long long now = now_ms();
+  if (now - last_write_ms_ >= frame_ms_ || (held_since_ms_ >= 0 && now - held_since_ms_ >= frame_ms_)) {
+    write_out();
+  } else if (held_since_ms_ < 0) {
+    held_since_ms_ = now;
+  }
+}
+
+void PosixTerminal::before_blocking() {
+  if (!can_write()) return;
+  send_bells();
+  if (!out_.empty()) write_out();
 }
 
 void PosixTerminal::write_text(std::string_view cp850_bytes) {
   if (!can_write()) return;
-  out_.clear();
   for (unsigned char b : cp850_bytes) {
     // Line ends and the bell act as themselves; every other byte is its glyph.
     if (b == '\r' || b == '\n' || b == '\a')
@@ -282,8 +298,7 @@ void PosixTerminal::give_back() {
   if (fd_ < 0 || given_back_) return;
   TtouHeld held;  // an end in the background must not stop the process
   if (!gone_) {
-    out_.clear();
-    renderer_.give_back(out_);
+    renderer_.give_back(out_);  // after what is still gathered
     send_bells();
     write_out();
   }
@@ -382,11 +397,7 @@ void PosixTerminal::wait_for_input(int timeout_ms) {
   }
   if (!can_read()) return;
   redraw_if_resized();
-  if (bells_pending_ > 0) {
-    out_.clear();
-    send_bells();
-    write_out();
-  }
+  before_blocking();  // the screen as it stands, and its bells, before the wait
   if (decoder_.pending()) {
     key_waiting();
     return;

@@ -20,10 +20,12 @@
 
 namespace teinvox {
 
-class PosixTerminal : public Display, public Keyboard {
+class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
  public:
   // How long a lone Esc waits for the rest of a sequence.
   static constexpr int kEscWaitMs = 50;
+  // The bytes of refreshes closer together than this are sent together.
+  static constexpr int kFrameMs = 8;
 
   // No terminal: nothing is drawn and no wait ever blocks.
   PosixTerminal() = default;
@@ -46,6 +48,10 @@ class PosixTerminal : public Display, public Keyboard {
   void terminal_gone() override;
   void write_text(std::string_view cp850_bytes) override;
 
+  // What refreshes have gathered goes out (before the process blocks
+  // elsewhere: a read of a pipe, a sleep).
+  void before_blocking() override;
+
   void set_watcher(KeyWatcher* watcher) override { watcher_ = watcher; }
   bool key_waiting() override;
   std::optional<Key> take_key() override;
@@ -60,6 +66,9 @@ class PosixTerminal : public Display, public Keyboard {
   int fd() const { return fd_; }
   // The lone-Esc wait (tests lengthen it to make a slow machine harmless).
   void set_esc_wait_ms(int ms) { esc_wait_ms_ = ms; }
+  // The frame (tests lengthen it so that every refresh after the first is
+  // gathered).
+  void set_frame_ms(int ms) { frame_ms_ = ms; }
   // The terminal's character set when it is not UTF-8 (not owned; nullptr:
   // UTF-8): what is drawn and what is typed go through it.
   void set_charset(TerminalCharset* charset) {
@@ -94,7 +103,10 @@ class PosixTerminal : public Display, public Keyboard {
   TerminalCharset* charset_ = nullptr;
   std::string typed_utf8_;
   std::string out_;
-  std::size_t bells_pending_ = 0;  // each one rings: one per call of bell()
+  std::size_t bells_pending_ = 0;
+  long long last_write_ms_ = -1000000;  // monotonic clock
+  long long held_since_ms_ = -1;         // -1: nothing gathered
+  int frame_ms_ = kFrameMs;  // each one rings: one per call of bell()
   // The self-pipe that the signal handlers write to: a wait polls it, so a
   // signal that comes just before the poll still ends the wait.
   int wake_r_ = -1, wake_w_ = -1;

@@ -216,6 +216,40 @@ TEST(PosixStreams, RegularFileInputIsGivenBackAfterTheLastByteUsed) {
   ::close(fd);
 }
 
+// The terminal's gathered output is shown before the process blocks: a read
+// of a pipe, a sleep; not a read of a regular file, which answers at once.
+TEST(PosixStreams, PipeReadsAndSleepsAskForWhatIsGatheredToBeShown) {
+  struct Counter : BeforeBlocking {
+    int asked = 0;
+    void before_blocking() override { ++asked; }
+  } counter;
+  Pipe in, out;
+  ASSERT_EQ(::write(in.w, "ab", 2), 2);
+  PosixStreams piped(in.r, out.w);
+  piped.before_blocking = &counter;
+  EXPECT_EQ(piped.read_stdin_byte(), 'a');
+  EXPECT_EQ(counter.asked, 1);
+
+  char name[] = "/tmp/teinvox-regular-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ::unlink(name);
+  ASSERT_EQ(::write(fd, "xy", 2), 2);
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  {
+    PosixStreams regular(fd, out.w);
+    regular.before_blocking = &counter;
+    EXPECT_EQ(regular.read_stdin_byte(), 'x');
+    EXPECT_EQ(counter.asked, 1);
+  }
+  ::close(fd);
+
+  PosixProcess process;
+  process.before_blocking = &counter;
+  process.sleep_ms(1);
+  EXPECT_EQ(counter.asked, 2);
+}
+
 TEST(PosixStreams, ATerminalIsTheConsole) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);

@@ -169,6 +169,28 @@ TEST_F(PosixTerminalTest, RefreshIsOneWriteOfTheRenderersBytes) {
   EXPECT_EQ(t.write_calls(), 3u);
 }
 
+// The bytes of refreshes that follow each other closely (a program listed on
+// the screen) are gathered, in order, and go out a frame at a time and before
+// any wait; after a quiet spell a refresh is written at once.
+TEST_F(PosixTerminalTest, CloseRefreshesAreGatheredAndShownBeforeAWait) {
+  PosixTerminal t(pty_.slave());
+  t.set_frame_ms(60000);  // no frame ends within the test
+  ScreenImage img;
+  Renderer expect;
+  std::string want;
+  for (int i = 0; i < 200; ++i) {
+    img.cells[i % 24][i % 80] = Cell{static_cast<std::uint8_t>('a' + i % 26), 7};
+    expect.render(img, 25, 80, want);
+    t.refresh(img);
+    EXPECT_EQ(t.write_calls(), 1u) << "refresh " << i << ": the first at once, the others gathered";
+  }
+  t.bell();
+  want += '\a';
+  t.wait_for_input(0);
+  EXPECT_EQ(t.write_calls(), 2u);
+  EXPECT_EQ(hex(pty_.shown()), hex(want));
+}
+
 // Records every key the watcher sees; lets through all but 'x'.
 struct RecordingWatcher : KeyWatcher {
   std::vector<Key> seen;
