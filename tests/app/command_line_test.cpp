@@ -21,6 +21,7 @@ TEST(CommandLine, AcceptedLines) {
       {{"-h"}, CommandKind::kHelp, "", {}},
       {{"--help"}, CommandKind::kHelp, "", {}},
       {{"--he"}, CommandKind::kHelp, "", {}},  // a long option's unique prefix
+      {{"-hx"}, CommandKind::kHelp, "", {}},   // -h comes first and is taken
       {{"new", "-h"}, CommandKind::kHelp, "", {}},
       {{"-V"}, CommandKind::kVersion, "", {}},
       {{"--version", "new"}, CommandKind::kVersion, "", {}},
@@ -90,7 +91,6 @@ TEST(CommandLine, RefusedLinesSayWhatIsWrong) {
       {{"--colour"}, "unrecognized option '--colour'"},
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},
       {{"-x"}, "invalid option -- 'x'"},
-      {{"-hx"}, ""},  // -h comes first and is taken
       {{"-xh"}, "invalid option -- 'x'"},
       {{"feu"}, "unknown command 'feu'"},
       {{"NEW", "-o", "a", "1", "2"}, "unknown command 'NEW'"},
@@ -119,10 +119,6 @@ TEST(CommandLine, RefusedLinesSayWhatIsWrong) {
     const CommandLine got = parse(c.args);
     std::string what;
     for (const std::string& a : c.args) what += "[" + a + "]";
-    if (c.error.empty()) {
-      EXPECT_NE(got.kind, CommandKind::kUsageError) << what << ": " << got.error;
-      continue;
-    }
     EXPECT_EQ(got.kind, CommandKind::kUsageError) << what;
     EXPECT_EQ(got.error, c.error) << what;
   }
