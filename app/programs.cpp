@@ -81,7 +81,7 @@ int run_wizard_program(TerminalCharset* charset) {
   // is not taken (its screen and modes stay as they are; Ctrl-C is still the
   // break, through SIGINT).
   std::unique_ptr<PosixTerminal> terminal = streams.stdin_is_console() || streams.stdout_is_console()
-                                                ? open_posix_terminal(streams.stdout_is_console())
+                                                ? open_posix_terminal(streams.stdout_is_console(), streams.stdin_is_console())
                                                 : std::make_unique<PosixTerminal>();
   terminal->set_charset(charset);
 

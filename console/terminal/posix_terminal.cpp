@@ -117,12 +117,13 @@ void install(int sig, void (*handler)(int), struct sigaction* old) {
   ::sigaction(sig, &sa, old);
 }
 
-termios make_raw(const termios& cooked) {
+termios make_raw(const termios& cooked, bool line_signals) {
   termios raw = cooked;
   raw.c_iflag &= ~(IGNBRK | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
   raw.c_iflag |= BRKINT;  // a BREAK on the line is still SIGINT: the Ctrl+Break
   raw.c_oflag &= ~OPOST;
   raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  if (line_signals) raw.c_lflag |= ISIG;
   raw.c_cflag &= ~(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 0;  // reads return what has arrived, never block
@@ -138,14 +139,14 @@ long long now_ms() {
 
 }  // namespace
 
-PosixTerminal::PosixTerminal(int fd, bool owns_fd) {
+PosixTerminal::PosixTerminal(int fd, bool owns_fd, bool answers_typed) {
   if (fd < 0 || ::tcgetattr(fd, &cooked_) != 0) {
     if (fd >= 0 && owns_fd) ::close(fd);
     return;
   }
   fd_ = fd;
   owns_fd_ = owns_fd;
-  raw_ = make_raw(cooked_);
+  raw_ = make_raw(cooked_, !answers_typed);
   g_cooked = cooked_;
   g_raw = raw_;
   ::tcsetattr(fd_, TCSANOW, &raw_);
@@ -451,20 +452,20 @@ void PosixTerminal::stop_input_signal() {
   input_signal_on_ = false;
 }
 
-std::unique_ptr<PosixTerminal> open_posix_terminal(bool stdout_is_terminal) {
+std::unique_ptr<PosixTerminal> open_posix_terminal(bool stdout_is_terminal, bool stdin_is_terminal) {
   constexpr int kFlags = O_RDWR | O_NOCTTY | O_CLOEXEC;
   if (stdout_is_terminal) {
     // A file description of our own for the same terminal, so that its
     // flags (O_ASYNC) never touch the one the shell shares with us.
     if (const char* name = ::ttyname(STDOUT_FILENO)) {
       int fd = ::open(name, kFlags);
-      if (fd >= 0) return std::make_unique<PosixTerminal>(fd, true);
+      if (fd >= 0) return std::make_unique<PosixTerminal>(fd, true, stdin_is_terminal);
     }
     int fl = ::fcntl(STDOUT_FILENO, F_GETFL);
-    if (fl != -1 && (fl & O_ACCMODE) == O_RDWR) return std::make_unique<PosixTerminal>(STDOUT_FILENO, false);
+    if (fl != -1 && (fl & O_ACCMODE) == O_RDWR) return std::make_unique<PosixTerminal>(STDOUT_FILENO, false, stdin_is_terminal);
   }
   int fd = ::open("/dev/tty", kFlags);
-  if (fd >= 0) return std::make_unique<PosixTerminal>(fd, true);
+  if (fd >= 0) return std::make_unique<PosixTerminal>(fd, true, stdin_is_terminal);
   return std::make_unique<PosixTerminal>();
 }
 

@@ -31,7 +31,9 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
   PosixTerminal() = default;
   // The terminal open on fd for reading and writing (closed at the end when
   // owns_fd). Enters raw mode; a fd that is not a terminal gives no terminal.
-  explicit PosixTerminal(int fd, bool owns_fd = false);
+  // Without answers typed on it (standard input redirected), Ctrl-C, Ctrl-Z
+  // and Ctrl-\ stay the terminal's signals.
+  explicit PosixTerminal(int fd, bool owns_fd = false, bool answers_typed = true);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -132,7 +134,7 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
 
 // The process's terminal: standard output when it is one, else the
 // controlling terminal (/dev/tty), else none. The caller tells whether
-// standard output is a terminal (it has asked already).
-std::unique_ptr<PosixTerminal> open_posix_terminal(bool stdout_is_terminal);
+// standard output and standard input are terminals (it has asked already).
+std::unique_ptr<PosixTerminal> open_posix_terminal(bool stdout_is_terminal, bool stdin_is_terminal = true);
 
 }  // namespace teinvox

@@ -254,6 +254,25 @@ if wait_end; then
   expect_cursor 1 1
 fi
 
+# Standard input from a pipe that is slow to come, the screen on the
+# terminal: no answer is typed there, so Ctrl-C is the terminal's interrupt,
+# the break: "*Rupture*", exit code 130, no key wait.
+new_server in-ctrl-c
+dir="$work/$case"
+mkdir -p "$dir" && mkfifo "$dir/answers"
+tm new-session -d -x 80 -y 25 -s t \
+  "cd '$dir' && stty -g >stty.before; '$bin' <answers; echo \$? >rc; stty -g >stty.after; exec sleep 600"
+exec 7<>"$dir/answers"  # a writer that sends nothing: the program's read waits
+if wait_for "$question"; then
+  tm send-keys -t t C-c
+  if wait_end; then
+    expect_rc 130
+    expect_stty_kept
+    expect_row 14 "$question *Rupture*"
+  fi
+fi
+exec 7>&-
+
 # Standard input from a file, standard output the terminal: everything is
 # drawn on the screen and nothing waits for a key, not even after an error.
 start in 80 25 "<'$data/typical.answers'"
