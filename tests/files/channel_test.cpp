@@ -13,6 +13,12 @@ using enum ErrorCode;
 
 using Sizes = std::vector<std::size_t>;
 
+std::string refusal_name(HostRefusal r) {
+  static constexpr const char* kNames[] = {"none", "not found", "no path", "access", "sharing", "no handle",
+                                           "no room", "too large", "exists", "hardware", "no device", "other"};
+  return kNames[static_cast<std::size_t>(r)];
+}
+
 std::string bytes_of(std::size_t n) {
   std::string s;
   for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
@@ -134,6 +140,26 @@ TEST_F(FilesTest, RelativeNamesStayInTheWorkingDirectoryWhenCasesCollide) {
   close_channel(fs, 1);
   EXPECT_TRUE(files.exists("/home/User/FEU.BAS"));
   EXPECT_FALSE(files.exists("/home/user/FEU.BAS"));
+}
+
+// A directory that cannot be listed (searchable but not readable): the name
+// is tried as it is spelt, a new file's in the host's spelling; a listing
+// that finds no directory or a device fault refuses the open.
+TEST_F(FilesTest, DirectoryThatCannotBeListedIsTriedAsItIs) {
+  files.add_dir("/WORK/SUB");
+  files.list_refusal = HostRefusal::kAccess;
+  open_for_output(fs, "sub\\d\x82grad\x82.bas", 1);
+  print_line("10 print");
+  close_channel(fs, 1);
+  EXPECT_EQ(files.contents("/WORK/SUB/D\xC3\xA9GRAD\xC3\xA9.BAS"), "10 print\r\n");
+
+  for (auto [refusal, error] : {std::pair{HostRefusal::kNotFound, kPathNotFound},
+                                std::pair{HostRefusal::kHardware, kDeviceIo},
+                                std::pair{HostRefusal::kNoDevice, kDeviceUnavailable}}) {
+    files.list_refusal = refusal;
+    EXPECT_EQ(open_error("feu.bas", 2), error) << refusal_name(refusal);
+    EXPECT_FALSE(is_open(2));
+  }
 }
 
 TEST_F(FilesTest, ChannelInUseOrSameFileIsAlreadyOpen) {
@@ -305,12 +331,6 @@ struct WriteFault {
   ErrorCode error;
   bool stays_open;  // a refused write; no room is a full disk
 };
-
-std::string refusal_name(HostRefusal r) {
-  static constexpr const char* kNames[] = {"none", "not found", "no path", "access", "sharing", "no handle",
-                                           "no room", "too large", "exists", "hardware", "no device", "other"};
-  return kNames[static_cast<std::size_t>(r)];
-}
 
 class WriteFaults : public FilesTest, public ::testing::WithParamInterface<WriteFault> {};
 
