@@ -151,6 +151,15 @@ NumberText format_single(float value) {
   return out.text;
 }
 
+namespace {
+// A stored text keeps a blank just past its end, for item_text; a number
+// text has at most 13 of the 14 bytes.
+NumberText with_blank(NumberText t) {
+  t.bytes[t.size] = ' ';
+  return t;
+}
+}  // namespace
+
 const NumberText& SingleTextCache::text(float value) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
   if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
@@ -161,12 +170,12 @@ const NumberText& SingleTextCache::text(float value) {
     if (slot.used && slot.bits == bits) return slot.text;
     if (!slot.used) {
       if (used_ >= kSlots / 4 * 3) break;
-      slot = Slot{bits, true, format_single(value)};
+      slot = Slot{bits, true, with_blank(format_single(value))};
       ++used_;
       return slot.text;
     }
   }
-  uncached_ = format_single(value);
+  uncached_ = with_blank(format_single(value));
   return uncached_;
 }
 

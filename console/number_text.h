@@ -25,6 +25,11 @@ NumberText format_single(float value);
 class SingleTextCache {
  public:
   const NumberText& text(float value);
+  // The value as a print item shows it: its text and one blank.
+  std::string_view item_text(float value) {
+    const NumberText& t = text(value);
+    return {t.bytes, t.size + 1u};
+  }
 
  private:
   static constexpr std::uint32_t kSlotBits = 10;

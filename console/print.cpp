@@ -14,51 +14,9 @@
 namespace teinvox {
 namespace {
 
-// An item's text: a text item's own bytes, or a number text and its blank,
-// held without allocating (the generated program prints thousands of items).
-struct ItemText {
-  std::string_view text;
-  NumberText number;
-  bool is_number = false;
-  std::string_view view() const { return is_number ? number.view() : text; }
-};
-
-ItemText item_text(Console& con, const PrintItem& item) {
-  ItemText it;
-  if (const auto* text = std::get_if<std::string_view>(&item)) {
-    it.text = *text;
-    return it;
-  }
-  it.number = std::holds_alternative<std::int16_t>(item) ? format_integer(std::get<std::int16_t>(item))
-                                                          : con.single_texts.text(std::get<float>(item));
-  it.number.bytes[it.number.size++] = ' ';  // a number text has at most 13 characters
-  it.is_number = true;
-  return it;
-}
-
-// An item that would run past the width moves whole to the next line, unless
-// it starts the line.
-bool needs_new_line(int column, std::size_t length, int width) {
-  return column > 1 && column + static_cast<int>(length) - 1 > width;
-}
-
-void print_on_channel(Console& con, std::int16_t channel, std::string_view text, bool end_line) {
-  FileServices& fs = con.fs;
-  select_channel(fs, channel);
-  const int width = channel_width(fs);
-  if (width != kNoLineLimit && needs_new_line(channel_column(fs), text.size(), width)) channel_end_line(fs);
-  channel_put_bytes(fs, text);
-  if (end_line) {
-    channel_end_line(fs);
-    end_print_statement(fs);
-  }
-}
-
-}  // namespace
-
-void print_item(Console& con, std::int16_t channel, const PrintItem& item, bool end_line) {
-  const ItemText it = item_text(con, item);
-  const std::string_view text = it.view();
+// An item's text (a text item's own bytes, or a number text and its blank)
+// at the cursor of the screen or on an open channel.
+void print_text(Console& con, std::int16_t channel, std::string_view text, bool end_line) {
   if (channel == 0) {
     if (needs_new_line(output_column(con), text.size(), kScreenCols)) new_line(con);
     write_text(con, text);
@@ -67,7 +25,23 @@ void print_item(Console& con, std::int16_t channel, const PrintItem& item, bool 
   } else {
     // A file leaves the screen alone; a device that draws on it (SCRN:)
     // shows it when its statement ends.
-    print_on_channel(con, channel, text, end_line);
+    channel_print_item(con.fs, channel, text, end_line);
+  }
+}
+
+}  // namespace
+
+// A number's text is held without allocating (the generated program prints
+// thousands of items): a single's in the run's cache, an integer's here.
+void print_item(Console& con, std::int16_t channel, const PrintItem& item, bool end_line) {
+  if (const auto* text = std::get_if<std::string_view>(&item)) {
+    print_text(con, channel, *text, end_line);
+  } else if (const auto* value = std::get_if<float>(&item)) {
+    print_text(con, channel, con.single_texts.item_text(*value), end_line);
+  } else {
+    NumberText integer = format_integer(std::get<std::int16_t>(item));
+    integer.bytes[integer.size++] = ' ';  // a number text has at most 13 characters
+    print_text(con, channel, integer.view(), end_line);
   }
 }
 

@@ -61,6 +61,12 @@ struct FileServices final : RunFiles {
   ScreenDevice* screen = nullptr;
 };
 
+// An item that would run past the width moves whole to the next line, unless
+// it starts the line.
+inline bool needs_new_line(int column, std::size_t length, int width) {
+  return column > 1 && column + static_cast<int>(length) - 1 > width;
+}
+
 void open_for_output(FileServices& fs, std::string_view name, std::int16_t channel);
 void select_channel(FileServices& fs, std::int16_t channel);
 void channel_put_byte(FileServices& fs, std::uint8_t byte);
@@ -68,6 +74,11 @@ void channel_put_byte(FileServices& fs, std::uint8_t byte);
 // into its buffer in as few copies as the buffer's boundaries allow.
 void channel_put_bytes(FileServices& fs, std::string_view bytes);
 void channel_end_line(FileServices& fs);
+// One item of a print statement on the channel: the channel selected, a new
+// line first when the item does not fit the width, its bytes, and with
+// end_line the line end and the statement's end. An item for a disk file
+// that fits its buffer is taken in one copy.
+void channel_print_item(FileServices& fs, std::int16_t channel, std::string_view text, bool end_line);
 // The column the next byte lands in on the current output channel, counted
 // from 1 as the screen cursor counts (1 after the open and after a 0x0D; on
 // SCRN the screen cursor's column, 1..81), and the channel's width (255: no

@@ -277,7 +277,7 @@ namespace {
 
 // The cache gives each value's own text: first and later times alike, for
 // values whose bits collide in its table, for 0 and -0, and for the values
-// that come after the table is full.
+// that come after the table is full; as a print item, that text and a blank.
 TEST(SingleTextCache, GivesEveryValueItsOwnTextAgainAndAgain) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<std::uint32_t> any;
@@ -291,6 +291,8 @@ TEST(SingleTextCache, GivesEveryValueItsOwnTextAgainAndAgain) {
     for (float v : values) {
       ASSERT_EQ(std::string(cache.text(v).view()), std::string(format_single(v).view()))
           << "value " << v << " (bits " << std::bit_cast<std::uint32_t>(v) << "), round " << round;
+      ASSERT_EQ(std::string(cache.item_text(v)), std::string(format_single(v).view()) + " ")
+          << "item text of " << v << ", round " << round;
     }
   }
 }

@@ -286,6 +286,45 @@ TEST_F(FilesTest, SpansGiveTheBytesAndTheColumnOfOneByteAtATime) {
   }
 }
 
+// channel_print_item against the same items put byte by byte: the same
+// writes at the same moments, the same column and current channel, and the
+// same file, wherever an item and its line end fall on the buffer's boundary
+// and whether or not the item holds a control byte.
+TEST_F(FilesTest, PrintItemActsAsItsBytesOneAtATime) {
+  const std::string items[] = {"", "x", "b=b- ", "63.25 ", "if b>63 then b=63", "ab\x07" "cd", "tab\there\r"};
+  for (std::size_t lead = 496; lead <= 512; ++lead) {
+    for (const std::string& item : items) {
+      for (bool end_line : {false, true}) {
+        const std::string what = "after " + std::to_string(lead) + " bytes, item \"" + item + "\"" +
+                                 (end_line ? " with its line end" : "");
+        FakeFiles direct_files, byte_files;
+        FileServices direct{rt, direct_files}, bytes{rt, byte_files};
+        for (FileServices* f : {&direct, &bytes}) {
+          open_for_output(*f, "feu.bas", 1);
+          testing::print_bytes(*f, bytes_of(lead));
+        }
+        for (int round = 0; round < 2; ++round) {  // the second item lands after the first
+          channel_print_item(direct, 1, item, end_line);
+          select_channel(bytes, 1);
+          for (unsigned char b : item) channel_put_byte(bytes, b);
+          if (end_line) {
+            channel_end_line(bytes);
+            end_print_statement(bytes);
+          }
+          ASSERT_EQ(direct_files.log, byte_files.log) << what << ", round " << round;
+          ASSERT_EQ(direct.current != nullptr, bytes.current != nullptr) << what;
+          ASSERT_EQ(int{direct.channels[1]->column}, int{bytes.channels[1]->column}) << what;
+          ASSERT_EQ(direct.channels[1]->fill, bytes.channels[1]->fill) << what;
+        }
+        close_channel(direct, 1);
+        close_channel(bytes, 1);
+        ASSERT_EQ(direct_files.writes, byte_files.writes) << what;
+        ASSERT_EQ(direct_files.contents("/WORK/FEU.BAS"), byte_files.contents("/WORK/FEU.BAS")) << what;
+      }
+    }
+  }
+}
+
 TEST_F(FilesTest, CloseTwiceDoesNothingAndSelectAfterCloseIs52) {
   open_for_output(fs, "feu.bas", 1);
   close_channel(fs, 1);
