@@ -126,7 +126,7 @@ bool has_control_byte(std::uint64_t w) {
 
 // Whether any byte is below 0x20, eight at a time; the last word of a
 // length that is not a multiple of 8 overlaps the one before.
-inline bool any_control_byte(const std::uint8_t* p, std::size_t n) {
+bool any_control_byte(const std::uint8_t* p, std::size_t n) {
   if (n >= 8) {
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8)
@@ -280,6 +280,7 @@ void open_for_output(FileServices& fs, std::string_view name, std::int16_t chann
   const HandleKind kind = fs.host.kind_of(handle);
   if (kind == HandleKind::kDisk) {
     ch->truncate_pending = true;
+    ch->direct_items = ch->mode == ChannelMode::kOutput && ch->width == kNoLineLimit;
   } else {
     ch->kind = ChannelKind::kCharDevice;
     ch->console_output = kind == HandleKind::kConsoleOutput;
@@ -312,11 +313,8 @@ void channel_end_line(FileServices& fs) {
   if (Channel* ch = fs.current) ch->device->end_line(fs, *ch);
 }
 
-namespace {
-
-// channel_print_item through the channel's device, for every case.
-[[gnu::noinline]] void print_item_through_device(FileServices& fs, std::int16_t channel, std::string_view text,
-                                                 bool end_line) {
+void channel_print_item_through_device(FileServices& fs, std::int16_t channel, std::string_view text,
+                                      bool end_line) {
   select_channel(fs, channel);
   const int width = channel_width(fs);
   if (width != kNoLineLimit && needs_new_line(channel_column(fs), text.size(), width)) channel_end_line(fs);
@@ -324,35 +322,6 @@ namespace {
   if (end_line) {
     channel_end_line(fs);
     end_print_statement(fs);
-  }
-}
-
-}  // namespace
-
-void channel_print_item(FileServices& fs, std::int16_t channel, std::string_view text, bool end_line) {
-  Channel* ch = valid_number(channel) ? fs.channels[channel].get() : nullptr;
-  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t n = text.size();
-  const std::size_t room = end_line ? n + 2 : n;
-  // What the device's path does when nothing flushes, no byte is a control
-  // byte and the width moves nothing.
-  if (!ch || ch->kind != ChannelKind::kDisk || ch->mode != ChannelMode::kOutput ||
-      room > std::size_t{ch->capacity} - ch->fill ||
-      (ch->width != kNoLineLimit && needs_new_line(ch->column + 1, n, ch->width)) || any_control_byte(p, n)) {
-    print_item_through_device(fs, channel, text, end_line);
-    return;
-  }
-  std::uint8_t* to = ch->buffer.get() + ch->fill;
-  copy_bytes(to, p, n);
-  ch->fill = static_cast<std::uint16_t>(ch->fill + room);
-  if (end_line) {
-    to[n] = kCr;
-    to[n + 1] = kLf;
-    ch->column = 0;
-    fs.current = nullptr;  // a disk file does nothing more at the statement's end
-  } else {
-    ch->column = static_cast<std::uint8_t>(ch->column + n);  // wraps at 256
-    fs.current = ch;
   }
 }
 

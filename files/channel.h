@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ struct Channel {
   ChannelKind kind = ChannelKind::kDisk;
   bool console_output = false;  // a character device that is a terminal
   std::uint8_t width = kNoLineLimit;
+  // A disk file open for output with no line limit: a print item goes
+  // straight into its buffer when it fits (channel_print_item).
+  bool direct_items = false;
   bool truncate_pending = false;
   std::uint16_t capacity = 0;
   std::uint16_t fill = 0;
@@ -77,8 +81,11 @@ void channel_end_line(FileServices& fs);
 // One item of a print statement on the channel: the channel selected, a new
 // line first when the item does not fit the width, its bytes, and with
 // end_line the line end and the statement's end. An item for a disk file
-// that fits its buffer is taken in one copy.
-void channel_print_item(FileServices& fs, std::int16_t channel, std::string_view text, bool end_line);
+// that fits its buffer is copied in here, without a call.
+inline void channel_print_item(FileServices& fs, std::int16_t channel, std::string_view text, bool end_line);
+// channel_print_item through the channel's device, for every case.
+void channel_print_item_through_device(FileServices& fs, std::int16_t channel, std::string_view text,
+                                      bool end_line);
 // The column the next byte lands in on the current output channel, counted
 // from 1 as the screen cursor counts (1 after the open and after a 0x0D; on
 // SCRN the screen cursor's column, 1..81), and the channel's width (255: no
@@ -95,5 +102,80 @@ void abandon_statement(FileServices& fs);
 // Makes the file services take part in the run: the statement abandoned
 // after an error, close_all_channels at the end of the run.
 void connect_file_services(FileServices& fs);
+
+namespace channel_detail {
+
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+inline std::uint32_t load4(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Copies n bytes in words of eight (overlapping where n is not a multiple of
+// 8) and says whether none of them is below 0x20. Most print items are 4 to
+// 40 bytes: no loop below 32.
+inline bool copy_printable(std::uint8_t* to, const char* from, std::size_t n) {
+  constexpr std::uint64_t kLow = 0x2020202020202020ull, kHigh = 0x8080808080808080ull;
+  auto control = [](std::uint64_t w) { return (w - kLow) & ~w; };  // high bits where a byte < 0x20
+  auto copy8 = [&](std::size_t at) {
+    const std::uint64_t w = load8(from + at);
+    std::memcpy(to + at, &w, 8);
+    return control(w);
+  };
+  if (n >= 16) {
+    std::uint64_t found = copy8(0) | copy8(8) | copy8(n - 16) | copy8(n - 8);
+    for (std::size_t i = 16; i + 16 < n; i += 8) found |= copy8(i);
+    return (found & kHigh) == 0;
+  }
+  if (n >= 8) return ((copy8(0) | copy8(n - 8)) & kHigh) == 0;
+  if (n >= 4) {
+    const std::uint32_t a = load4(from), b = load4(from + n - 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+    return (control(a | std::uint64_t{b} << 32) & kHigh) == 0;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    to[i] = static_cast<std::uint8_t>(from[i]);
+    if (static_cast<std::uint8_t>(from[i]) < 0x20) return false;
+  }
+  return true;
+}
+
+}  // namespace channel_detail
+
+inline void channel_print_item(FileServices& fs, std::int16_t channel, std::string_view text, bool end_line) {
+  Channel* ch = channel >= 1 && channel <= kLastChannel ? fs.channels[channel].get() : nullptr;
+  const std::size_t n = text.size();
+  const std::size_t room = end_line ? n + 2 : n;
+  // What the device's path does when nothing flushes, no byte is a control
+  // byte and no width moves the item. The bytes are copied first and taken
+  // only when none is a control byte; else the device's path writes over them.
+  if (!ch || !ch->direct_items || room > std::size_t{ch->capacity} - ch->fill) {
+    channel_print_item_through_device(fs, channel, text, end_line);
+    return;
+  }
+  const std::uint16_t fill = ch->fill;
+  const std::uint8_t column = ch->column;
+  std::uint8_t* to = ch->buffer.get() + fill;
+  if (!channel_detail::copy_printable(to, text.data(), n)) {
+    channel_print_item_through_device(fs, channel, text, end_line);
+    return;
+  }
+  ch->fill = static_cast<std::uint16_t>(fill + room);
+  if (end_line) {
+    to[n] = 0x0D;
+    to[n + 1] = 0x0A;
+    ch->column = 0;
+    fs.current = nullptr;  // a disk file does nothing more at the statement's end
+  } else {
+    ch->column = static_cast<std::uint8_t>(column + n);  // wraps at 256
+    fs.current = ch;
+  }
+}
 
 }  // namespace teinvox

@@ -126,9 +126,9 @@ void write_palette_file(Console& con, FileServices& fs, std::string_view name, s
     for (std::size_t i = 0; i < items.size(); ++i) {
       const bool end_line = i + 1 == items.size();
       if (const auto* text = std::get_if<std::string_view>(&items[i])) {
-        print_item(con, kSourceFile, *text, end_line);
+        print_text_item(con, kSourceFile, *text, end_line);
       } else {
-        print_item(con, kSourceFile, std::get<float>(items[i]), end_line);
+        print_single_item(con, kSourceFile, *std::get_if<float>(&items[i]), end_line);
       }
     }
   });
