@@ -151,31 +151,33 @@ NumberText format_single(float value) {
   return out.text;
 }
 
-namespace {
-// A stored text keeps a blank just past its end, for item_text; a number
-// text has at most 13 of the 14 bytes.
-NumberText with_blank(NumberText t) {
-  t.bytes[t.size] = ' ';
-  return t;
+SingleTextCache::Entry SingleTextCache::make_entry(std::uint32_t bits, float value) {
+  const NumberText t = format_single(value);
+  Entry e{bits, t.size, {}};
+  for (std::uint8_t i = 0; i < t.size; ++i) e.bytes[i] = t.bytes[i];
+  e.bytes[t.size] = ' ';
+  return e;
 }
-}  // namespace
 
-const NumberText& SingleTextCache::text(float value) {
+const SingleTextCache::Entry& SingleTextCache::entry(float value) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
-  if (!slots_) slots_ = std::make_unique<Slot[]>(kSlots);
+  if (!slots_) slots_ = std::make_unique_for_overwrite<Entry[]>(kSlots);
   // Fibonacci hashing spreads the close bit patterns of nearby values.
   std::uint32_t i = (bits * 2654435769u) >> (32 - kSlotBits);
   for (;; i = (i + 1) & (kSlots - 1)) {
-    Slot& slot = slots_[i];
-    if (slot.used && slot.bits == bits) return slot.text;
-    if (!slot.used) {
+    Entry& slot = slots_[i];
+    std::uint64_t& word = used_slots_[i / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    if (!(word & bit)) {
       if (used_ >= kSlots / 4 * 3) break;
-      slot = Slot{bits, true, with_blank(format_single(value))};
+      slot = make_entry(bits, value);
+      word |= bit;
       ++used_;
-      return slot.text;
+      return slot;
     }
+    if (slot.bits == bits) return slot;
   }
-  uncached_ = with_blank(format_single(value));
+  uncached_ = make_entry(bits, value);
   return uncached_;
 }
 

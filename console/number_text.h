@@ -24,24 +24,37 @@ NumberText format_single(float value);
 // out each time instead.
 class SingleTextCache {
  public:
-  const NumberText& text(float value);
+  NumberText text(float value) {
+    const Entry& e = entry(value);
+    NumberText t;
+    for (std::uint8_t i = 0; i < e.size; ++i) t.bytes[i] = e.bytes[i];
+    t.size = e.size;
+    return t;
+  }
   // The value as a print item shows it: its text and one blank.
   std::string_view item_text(float value) {
-    const NumberText& t = text(value);
-    return {t.bytes, t.size + 1u};
+    const Entry& e = entry(value);
+    return {e.bytes, e.size + 1u};
   }
 
  private:
   static constexpr std::uint32_t kSlotBits = 10;
   static constexpr std::uint32_t kSlots = 1u << kSlotBits;
-  struct Slot {
-    std::uint32_t bits = 0;
-    bool used = false;
-    NumberText text;
+  // A value's text with a blank after it (a number text has at most 13
+  // characters).
+  struct Entry {
+    std::uint32_t bits;
+    std::uint8_t size;
+    char bytes[15];
   };
-  std::unique_ptr<Slot[]> slots_;  // made at the first value
+  static Entry make_entry(std::uint32_t bits, float value);
+  const Entry& entry(float value);
+  // Made at the first value and left unset: a slot is read only once its
+  // bit in used_slots_ says it holds a value.
+  std::unique_ptr<Entry[]> slots_;
+  std::uint64_t used_slots_[kSlots / 64] = {};
   std::uint32_t used_ = 0;
-  NumberText uncached_;
+  Entry uncached_{};
 };
 
 }  // namespace teinvox

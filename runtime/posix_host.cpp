@@ -97,6 +97,7 @@ void PosixStreams::write_stdout(std::string_view bytes) {
     write_all(bytes);
     return;
   }
+  if (pending_.capacity() < kOutBuffer) pending_.reserve(kOutBuffer);
   pending_.append(bytes);
   if (pending_.size() >= kOutBuffer) flush_stdout();
 }
@@ -106,6 +107,10 @@ void PosixStreams::flush_stdout() {
   std::string out;
   out.swap(pending_);  // a signal's poll during the write may write again
   write_all(out);
+  if (pending_.empty()) {  // the buffer kept for what comes next
+    out.clear();
+    pending_.swap(out);
+  }
 }
 
 void PosixStreams::write_all(std::string_view bytes) {
