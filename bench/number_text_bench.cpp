@@ -113,7 +113,7 @@ ByteBuffer& generated_254() {
 void BM_GeneratePalette254(benchmark::State& state) {
   const auto list = colours_254();
   ByteBuffer buffer;
-  const teinvox::LineSink sink = [&buffer](std::span<const LineItem> items) { buffer.line(items); };
+  auto sink = [&buffer](std::span<const LineItem> items) { buffer.line(items); };
   for (auto _ : state) {
     buffer.used = 0;
     teinvox::write_palette_program(254, list, sink);

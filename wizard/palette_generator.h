@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <type_traits>
 #include <span>
 #include <string_view>
 #include <variant>
@@ -16,7 +17,23 @@ inline constexpr std::int16_t max_colour_count = 254;
 // A text item, or a real that the sink prints as its number text and a blank.
 using LineItem = std::variant<std::string_view, float>;
 // Receives one line per call, 1 to 4 items; the items live only for the call.
-using LineSink = std::function<void(std::span<const LineItem>)>;
+// A reference to the caller's callable, not a copy: one indirect call per
+// line, nothing allocated. It must not outlive the callable it was made from.
+class LineSink {
+ public:
+  template <typename F>
+    requires std::is_invocable_v<F&, std::span<const LineItem>> && (!std::is_same_v<std::remove_cvref_t<F>, LineSink>)
+  LineSink(F&& f)  // NOLINT(google-explicit-constructor): a lambda is passed as it is
+      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+        call_([](void* object, std::span<const LineItem> items) {
+          (*static_cast<std::remove_reference_t<F>*>(object))(items);
+        }) {}
+  void operator()(std::span<const LineItem> items) const { call_(object_, items); }
+
+ private:
+  void* object_;
+  void (*call_)(void*, std::span<const LineItem>);
+};
 
 // Palette indices s..e that blend colour k-1 into colour k (k = 2..count).
 struct PaletteSegment {
