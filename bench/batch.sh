@@ -34,7 +34,11 @@ syscalls() {
   strace -f -c -o "$work/strace.out" "$@" >/dev/null 2>&1
   awk '$NF == "total" {print $4}' "$work/strace.out"
 }
-rss() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+# peak RSS: the median of nine runs (one run varies by a tenth or so with
+# the pages the kernel maps around each fault)
+rss() {
+  for _ in 1 2 3 4 5 6 7 8 9; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done | sort -n | sed -n 5p
+}
 
 # instructions of the generation alone (the generator and every item it
 # prints, inside the batch run), per byte of the file
