@@ -37,7 +37,8 @@ struct Channel {
   bool console_output = false;  // a character device that is a terminal
   std::uint8_t width = kNoLineLimit;
   // A disk file open for output with no line limit: a print item goes
-  // straight into its buffer when it fits (channel_print_item).
+  // straight into its buffer when it fits (channel_print_item). Set at the
+  // open; whatever later gives the channel a width must clear it.
   bool direct_items = false;
   bool truncate_pending = false;
   std::uint16_t capacity = 0;
