@@ -36,8 +36,12 @@ syscalls() {
 }
 # peak RSS: the median of nine runs (one run varies by a tenth or so with
 # the pages the kernel maps around each fault)
+# with the same standard input each time
 rss() {
-  for _ in 1 2 3 4 5 6 7 8 9; do /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; done | sort -n | sed -n 5p
+  cat >"$work/rss.in"
+  for _ in 1 2 3 4 5 6 7 8 9; do
+    /usr/bin/time -f %M "$@" <"$work/rss.in" 2>&1 >/dev/null | tail -1
+  done | sort -n | sed -n 5p
 }
 
 # instructions of the generation alone (the generator and every item it
@@ -58,7 +62,7 @@ fi
 declare -A ins sys mem
 run_t() { (cd t && "$@" "$bin" <../answers); }
 run_c() { (cd c && "$@" ../floor <../answers); }
-run_p() { (cd p && "$@" cp source copy); }
+run_p() { (cd p && "$@" cp source copy </dev/null); }
 for w in t c p; do
   ins[$w]=$(run_$w instructions)
   sys[$w]=$(run_$w syscalls)
