@@ -117,28 +117,27 @@ inline std::uint32_t load4(const char* p) {
   return w;
 }
 
-// Copies n bytes in words of eight (overlapping where n is not a multiple of
-// 8) and says whether none of them is below 0x20. Most print items are 4 to
-// 40 bytes: no loop below 32.
+// Copies n bytes in words of eight (the last one overlapping the one before
+// where n is not a multiple of 8) and says whether none of them is below
+// 0x20; it stops at the first word that has one.
 inline bool copy_printable(std::uint8_t* to, const char* from, std::size_t n) {
   constexpr std::uint64_t kLow = 0x2020202020202020ull, kHigh = 0x8080808080808080ull;
-  auto control = [](std::uint64_t w) { return (w - kLow) & ~w; };  // high bits where a byte < 0x20
-  auto copy8 = [&](std::size_t at) {
+  auto printable = [&](std::size_t at) {
     const std::uint64_t w = load8(from + at);
     std::memcpy(to + at, &w, 8);
-    return control(w);
+    return (((w - kLow) & ~w) & kHigh) == 0;
   };
-  if (n >= 16) {
-    std::uint64_t found = copy8(0) | copy8(8) | copy8(n - 16) | copy8(n - 8);
-    for (std::size_t i = 16; i + 16 < n; i += 8) found |= copy8(i);
-    return (found & kHigh) == 0;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (!printable(i)) return false;
+    return printable(n - 8);
   }
-  if (n >= 8) return ((copy8(0) | copy8(n - 8)) & kHigh) == 0;
   if (n >= 4) {
     const std::uint32_t a = load4(from), b = load4(from + n - 4);
     std::memcpy(to, &a, 4);
     std::memcpy(to + n - 4, &b, 4);
-    return (control(a | std::uint64_t{b} << 32) & kHigh) == 0;
+    const std::uint64_t w = a | std::uint64_t{b} << 32;
+    return (((w - kLow) & ~w) & kHigh) == 0;
   }
   for (std::size_t i = 0; i < n; ++i) {
     to[i] = static_cast<std::uint8_t>(from[i]);

@@ -291,7 +291,15 @@ TEST_F(FilesTest, SpansGiveTheBytesAndTheColumnOfOneByteAtATime) {
 // same file, wherever an item and its line end fall on the buffer's boundary
 // and whether or not the item holds a control byte.
 TEST_F(FilesTest, PrintItemActsAsItsBytesOneAtATime) {
-  const std::string items[] = {"", "x", "b=b- ", "63.25 ", "if b>63 then b=63", "ab\x07" "cd", "tab\there\r"};
+  const std::string items[] = {"",
+                               "x",
+                               "b=b- ",
+                               "63.25 ",
+                               "if b>63 then b=63",
+                               "vert%=int(v):bleu%=int(b):rouge%=int(r)",
+                               "ab\x07" "cd",
+                               "tab\there\r",
+                               "a(z)=65536*bleu%\x1A+256*vert%+rouge%"};
   for (std::size_t lead = 496; lead <= 512; ++lead) {
     for (const std::string& item : items) {
       for (bool end_line : {false, true}) {
