@@ -27,7 +27,9 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 
-constexpr char kGiveBackBytes[] = "\x1b[0m\x1b[?25h\x1b[0 q";
+// Colours reset, scrolling margins reset with the cursor kept (DECSC, DECRC:
+// DECSTBM puts it home), cursor shown in its default shape.
+constexpr char kGiveBackBytes[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h\x1b[0 q";
 
 // SIGTTOU held off: a process that its shell has just put in the background
 // still hands the terminal back, instead of being stopped half-way (and

@@ -22,13 +22,6 @@ void append_int(std::string& out, int n) {
   out.append(digits, end);
 }
 
-std::string csi(int n, char final_byte) {
-  std::string s = "\x1b[";
-  if (n != 1) append_int(s, n);
-  s += final_byte;
-  return s;
-}
-
 void append_digits(EscapeSeq& s, int n) {
   char digits[12];
   const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
@@ -57,9 +50,12 @@ EscapeSeq cup(int row, int col) {
 
 const EscapeSeq& shorter(const EscapeSeq& a, const EscapeSeq& b) { return b.size() < a.size() ? b : a; }
 
-EscapeSeq vertical(int from, int to) {
+// `margin` is the bottom row of the scrolling region (0: none). LF and CUD
+// stop at it, so a move from inside the region to below it goes by VPA.
+EscapeSeq vertical(int from, int to, int margin) {
   if (from == to) return {};
   if (to > from) {
+    if (margin && from <= margin && to > margin) return csi_seq(to, 'd');
     // Line feeds never scroll here: the target row is on the terminal.
     int d = to - from;
     return shorter(EscapeSeq::repeat('\n', d), csi_seq(d, 'B'));
@@ -154,7 +150,7 @@ void Renderer::move_to(int row, int col, std::string& out) {
   }
   EscapeSeq best = cup(row, col);
   if (cursor_known_) {
-    EscapeSeq relative = vertical(cur_row_, row);
+    EscapeSeq relative = vertical(cur_row_, row, region_ ? kTextRows : 0);
     relative.append(horizontal(row, cur_col_, col).view());
     best = shorter(best, relative);
   }
@@ -203,16 +199,25 @@ int Renderer::window_scroll(const ScreenImage& image, bool same[]) const {
 }
 
 // Scrolls rows 1..24 of the terminal up by k and leaves row 25 where it is:
-// k lines deleted at the top (everything below moves up) and k blank lines
-// inserted where row 25 has come to (it moves back down). The lines that
-// come in are blank in the current background, set first to that of the
-// image's last cell of the window: its trailing blanks need not be written.
+// rows 1..24 are the scrolling region (set at the first scroll after the
+// terminal was taken), scrolled by line feeds at its bottom row or by SU. The
+// lines that come in are blank in the current background, set first to that
+// of the image's last cell of the window: its trailing blanks need not be
+// written.
 void Renderer::scroll_window(const ScreenImage& image, int k, std::string& out) {
   set_attr(image.cells[kTextRows - 1][kScreenCols - 1].attr, out);
-  move_to(1, 1, out);
-  out += csi(k, 'M');
-  move_to(kScreenRows - k, 1, out);
-  out += csi(k, 'L');
+  if (!region_) {
+    out += "\x1b[1;24r";
+    region_ = true;
+    // DECSTBM puts the cursor home.
+    cursor_known_ = true;
+    cur_row_ = cur_col_ = 1;
+  }
+  const EscapeSeq su = csi_seq(k, 'S');
+  if (cursor_known_ && cur_row_ == kTextRows && k < static_cast<int>(su.size()))
+    out.append(static_cast<std::size_t>(k), '\n');
+  else
+    out.append(su.view());  // the cursor stays where it is
   std::copy(&shown_[k][0], &shown_[kTextRows][0], &shown_[0][0]);
   for (int r = kTextRows - k; r < kTextRows; ++r)
     std::fill(std::begin(shown_[r]), std::end(shown_[r]), Cell{' ', attr_});
@@ -231,6 +236,7 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
   if (full) {
     // Colours off, scrolling margins reset, cursor home, screen cleared.
     out += "\x1b[0m\x1b[r\x1b[H\x1b[2J";
+    region_ = false;
     known_ = true;
     rows_ = rows;
     cols_ = cols;
@@ -297,7 +303,16 @@ bool Renderer::row_written(int row) const {
 
 void Renderer::give_back(std::string& out) {
   bool reset = true;  // colours still to be reset
-  if (have_image_ && known_) {
+  const bool place_cursor = have_image_ && known_;
+  if (region_) {
+    // No scrolling region is left to the shell. DECSTBM puts the cursor home:
+    // it is placed below, or else kept by DECSC / DECRC.
+    out += place_cursor ? "\x1b[r" : "\x1b" "7\x1b[r\x1b" "8";
+    region_ = false;
+    cursor_known_ = place_cursor;
+    cur_row_ = cur_col_ = 1;
+  }
+  if (place_cursor) {
     // The rows below the last one written take the terminal's own default
     // colours (a light theme shows no black box); the text written stays.
     int last = std::min(rows_, kScreenRows);

@@ -3,16 +3,19 @@
 //
 // Every control sequence it sends (CSI is ESC [; a count or position of 1
 // is left out):
-//   CR, BS, LF           column 1, one column left, one row down (never at
-//                        the bottom, so never a scroll)
+//   CR, BS, LF           column 1, one column left, one row down (a scroll
+//                        only at the bottom of the scrolling region, where
+//                        it is sent as the scroll of rows 1-24)
 //   CSI n A / B          n rows up / down                   (CUU / CUD)
 //   CSI n C / D          n columns right / left             (CUF / CUB)
 //   CSI n G              column n                           (CHA)
 //   CSI n d              row n                              (VPA)
 //   CSI row ; col H      row and column                     (CUP)
-//   CSI n M / CSI n L    n lines deleted / inserted: the scroll of rows 1-24
-//                                                           (DL / IL)
-//   CSI r                scrolling margins reset            (DECSTBM)
+//   CSI n S              scroll of the region up by n rows  (SU)
+//   CSI 1 ; 24 r         rows 1-24 the scrolling region, set at the first
+//                        scroll; row 25 stays outside it    (DECSTBM)
+//   CSI r                scrolling margins reset: at every full redraw and
+//                        when the terminal is handed back   (DECSTBM)
 //   CSI 2 J / CSI J      screen cleared / cleared below the cursor (ED)
 //   CSI p;... m          colours: 0 reset, 5 / 25 blink on / off, 30-37 and
 //                        90-97 foreground, 40-47 background (SGR)
@@ -115,6 +118,10 @@ class Renderer {
 
   bool attr_known_ = false;
   std::uint8_t attr_ = 7;
+
+  // Rows 1..24 may be the terminal's scrolling region: set by a scroll, reset
+  // by a full redraw and by give_back.
+  bool region_ = false;
 
   int visible_ = -1;  // -1 unknown, 0 hidden, 1 shown
   int style_ = -1;    // DECSCUSR last sent, -1 none

@@ -112,7 +112,9 @@ if wait_for "$question"; then
 fi
 
 # 30 colours scroll the text window; row 25, the function-key row (Ctrl-T),
-# stays as it is while rows 1 to 24 move up under it.
+# stays as it is while rows 1 to 24 move up under it (rows 1 to 24 are the
+# terminal's scrolling region meanwhile). At the end no region is left: the
+# shell's lines scroll the whole pane.
 start scroll
 if wait_for "$question"; then
   keys="1       2       3       4       5       6       7       8       9       10"
@@ -133,9 +135,11 @@ if wait_for "$question"; then
     } >"$work/scroll.expected"
     screen >"$work/scroll.got"
     cmp -s "$work/scroll.expected" "$work/scroll.got" || { fail "screen after 30 colours"; diff "$work/scroll.expected" "$work/scroll.got"; }
+    [[ "$(region)" == "0 23" ]] || fail "scrolling region while running: $(region)"
   fi
   tm send-keys -t t C-c
   end_key_wait
+  [[ "$(region)" == "0 24" ]] || fail "scrolling region left after the end: $(region)"
 fi
 
 if ((failures)); then echo "$failures failure(s)"; exit 1; fi

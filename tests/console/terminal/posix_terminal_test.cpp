@@ -395,7 +395,10 @@ TEST_F(PosixTerminalTest, StopHandsTheTerminalBackAndContinueTakesItAgain) {
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_TRUE(same_modes(pty_.modes(), before));
-  EXPECT_NE(pty_.shown().find("\x1b[?25h"), std::string::npos);
+  const std::string at_stop = pty_.shown();
+  EXPECT_NE(at_stop.find("\x1b[?25h"), std::string::npos);
+  // No scrolling region is left to the shell; the cursor stays where it was.
+  EXPECT_NE(at_stop.find("\x1b" "7\x1b[r\x1b" "8"), std::string::npos) << hex(at_stop);
   kill(child, SIGCONT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));

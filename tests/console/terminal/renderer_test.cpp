@@ -168,15 +168,15 @@ TEST_F(RendererTest, ShortTerminalLeavesRow25Out) {
   EXPECT_NE(out.find("\x1b[24;5H"), std::string::npos) << hex(out);
 }
 
-// A scroll of the text window goes out as a scroll (lines deleted at the top,
-// as many inserted above row 25, which thus stays where it is), then only the
-// new line's text: not a redraw of 24 rows.
+// A scroll of the text window goes out as a scroll of rows 1-24 made the
+// scrolling region (row 25 outside it stays where it is), then only the new
+// line's text: not a redraw of 24 rows.
 TEST_F(RendererTest, WindowScrollIsSentAsAScrollThatLeavesRow25) {
   struct Case {
     int by;
     const char* want;
   };
-  for (const Case& c : {Case{1, "\x1b[H\x1b[M\x1b[24H\x1b[Lnew"}, Case{3, "\x1b[H\x1b[3M\x1b[22H\x1b[3Lnew"}}) {
+  for (const Case& c : {Case{1, "\x1b[1;24r\x1b[S\x1b[24Hnew"}, Case{3, "\x1b[1;24r\x1b[3S\x1b[22Hnew"}}) {
     img_ = ScreenImage{};
     for (int r = 1; r <= 24; ++r) put(img_, r, 1, "line " + std::to_string(r));
     put(img_, 25, 1, "row 25", 0x70);
@@ -203,7 +203,44 @@ TEST_F(RendererTest, ScrolledInLinesTakeTheBlanksColours) {
   }
   std::fill(std::begin(img_.cells[23]), std::end(img_.cells[23]), Cell{' ', 0x17});  // blue background
   put(img_, 25, 1, "F1");
-  EXPECT_BYTES(render(), "\x1b[44m\x1b[H\x1b[M\x1b[24H\x1b[L\n\x1b[40mF1");
+  EXPECT_BYTES(render(), "\x1b[44m\x1b[1;24r\x1b[S\x1b[25H\x1b[40mF1");
+}
+
+// The region is set once: a later scroll with the cursor on row 24 is a line
+// feed. Inside the region LF and CUD stop at row 24, so row 25 is reached by
+// VPA. The terminal is handed back with no region left, and a full redraw
+// resets it too (the next scroll sets it again).
+TEST_F(RendererTest, ScrollingRegionIsSetOnceAndNeverLeftToTheShell) {
+  auto scroll_in = [&](const std::string& text) {
+    std::copy(&img_.cells[1][0], &img_.cells[24][0], &img_.cells[0][0]);
+    std::fill(std::begin(img_.cells[23]), std::end(img_.cells[23]), Cell{});
+    put(img_, 24, 1, text);
+  };
+  for (int r = 1; r <= 24; ++r) put(img_, r, 1, "line " + std::to_string(r));
+  put(img_, 25, 1, "F1");
+  img_.cursor_row = 24;  // hidden: where the cursor is handed back
+  img_.cursor_col = 5;
+  start();
+  scroll_in("new");
+  EXPECT_BYTES(render(), "\x1b[1;24r\x1b[S\x1b[24Hnew");
+  put(img_, 25, 4, "X");
+  EXPECT_BYTES(render(), "\x1b[25dX") << "from row 24 to row 25";
+  put(img_, 24, 5, "Y");
+  EXPECT_BYTES(render(), "\x1b[AY");
+  scroll_in("new2");
+  EXPECT_BYTES(render(), "\n\rnew2") << "the region is set already";
+  std::string out;
+  r_.give_back(out);
+  EXPECT_BYTES(out, "\x1b[r\x1b[24;5H\x1b[0m\x1b[?25h\x1b[0 q");
+
+  r_.invalidate();
+  render();  // full redraw: margins reset
+  scroll_in("again");
+  EXPECT_EQ(render().rfind("\x1b[1;24r", 0), 0u);
+  r_.invalidate();  // e.g. resized: the region may still be on the terminal
+  out.clear();
+  r_.give_back(out);
+  EXPECT_BYTES(out, "\x1b" "7\x1b[r\x1b" "8\x1b[0m\x1b[?25h\x1b[0 q") << "the cursor kept where it is";
 }
 
 TEST_F(RendererTest, ResizeAndInvalidateRedrawEverything) {

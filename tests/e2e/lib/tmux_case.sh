@@ -24,6 +24,7 @@ show() { screen | sed 's/^/    | /'; }
 
 screen() { tm capture-pane -p -t t; }
 row() { screen | sed -n "${1}p"; }
+region() { tm display -p -t t '#{scroll_region_upper} #{scroll_region_lower}'; }  # 0-based rows
 cursor() { tm display -p -t t '#{cursor_y} #{cursor_x}'; }  # 0-based row, column
 
 # wait_for TEXT: until the screen shows it (10 s at most).
