@@ -115,7 +115,9 @@ int exit_code_of(const Runtime& rt) {
   return kExitInternal;
 }
 
-void finish_run(Runtime& rt) {
+// The finish without the throw: the normal end returns its exit code to the
+// run's boundary this way.
+static int finish(Runtime& rt) {
   rt.phase = RunPhase::kFinishing;
   if (++rt.finishes <= kMaxFinishes && rt.files) rt.files->close_all();
   refresh(rt);
@@ -124,8 +126,10 @@ void finish_run(Runtime& rt) {
     if (rt.console) rt.console->give_back();
     remove_break_keys(rt);
   }
-  throw RunEnded{exit_code_of(rt)};
+  return exit_code_of(rt);
 }
+
+void finish_run(Runtime& rt) { throw RunEnded{finish(rt)}; }
 
 void wait_key_before_exit(Runtime& rt) {
   if (rt.stdin_redirected || rt.stdout_redirected) return;
@@ -164,10 +168,12 @@ void wait_key_before_exit(Runtime& rt) {
   refresh(rt);
 }
 
-void end_program(Runtime& rt) {
+int program_end(Runtime& rt) {
   rt.error_code = ErrorCode::kNone;
-  finish_run(rt);
+  return finish(rt);
 }
+
+void end_program(Runtime& rt) { throw RunEnded{program_end(rt)}; }
 
 void perform_break(Runtime& rt) {
   if (rt.host.keyboard) rt.host.keyboard->discard_typeahead();

@@ -19,8 +19,8 @@ struct RaisedError {
   ErrorCode code;
 };
 
-// Thrown once the run is finished (files closed, key wait, console given
-// back): run_to_end returns its exit code.
+// Thrown once a run that ends early is finished (files closed, key wait,
+// console given back): run_to_end returns its exit code.
 struct RunEnded {
   int exit_code;
 };
@@ -131,14 +131,17 @@ void start_program(Runtime& rt);
 // finish.
 [[noreturn]] void end_with_error(Runtime& rt, ErrorCode code);
 [[noreturn]] void end_program(Runtime& rt);
+// The normal end as end_program does it, returning the exit code instead of
+// throwing it to run_to_end.
+int program_end(Runtime& rt);
 [[noreturn]] void perform_break(Runtime& rt);
 [[noreturn]] void finish_run(Runtime& rt);
 void report_error(Runtime& rt, ErrorCode code, std::uint16_t offset);
 void wait_key_before_exit(Runtime& rt);
 
-// The one way out of a run: runs `body`, then end_program; an error raised
-// on the way (also while the finish closes the files) is reported and the
-// finish starts again. Returns the exit code.
+// The one way out of a run: runs `body`, then the normal end (program_end,
+// no throw); an error raised on the way (also while the finish closes the
+// files) is reported and the finish starts again. Returns the exit code.
 template <class Body>
 int run_to_end(Runtime& rt, Body&& body) {
   bool failed = false;
@@ -147,7 +150,7 @@ int run_to_end(Runtime& rt, Body&& body) {
     try {
       if (failed) end_with_error(rt, failure);
       body();
-      end_program(rt);
+      return program_end(rt);
     } catch (const RaisedError& e) {
       failed = true;
       failure = e.code;

@@ -223,8 +223,8 @@ void run_wizard(Console& con, FileServices& fs) {
   begin_statement(rt, kSavedName);
   print_item(con, kScreen, std::string_view(name), true);
 
+  // The run's boundary ends the program once this returns.
   begin_statement(rt, kEnd);
-  end_program(rt);
 }
 
 }  // namespace teinvox

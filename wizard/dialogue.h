@@ -11,9 +11,9 @@ namespace teinvox {
 struct Console;
 struct FileServices;
 
-// Runs the whole dialogue and ends the run (end_program or a run-time error);
-// it never returns.
-[[noreturn]] void run_wizard(Console& con, FileServices& fs);
+// Runs the whole dialogue: returns at its end, where the run's boundary
+// (run_to_end) ends the program; a run-time error ends the run from within.
+void run_wizard(Console& con, FileServices& fs);
 
 // The file name the wizard opens for a typed answer: ".bas" appended unless
 // the answer ends in exactly ".bas" (nothing else is done to it).

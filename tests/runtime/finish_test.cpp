@@ -42,6 +42,12 @@ TEST_F(CallOrder, EndProgramClosesAndGivesBackWithoutWaitOrText) {
   EXPECT_EQ(fh.keyboard.batches_left(), 2u);
 }
 
+TEST_F(CallOrder, ABodyThatReturnsClosesAndGivesBackWithoutWaitOrText) {
+  EXPECT_EQ(run_to_end(rt, [] {}), 0);
+  std::vector<std::string> want = {"close", "give"};
+  EXPECT_EQ(log, want);
+}
+
 TEST_F(RunFixture, KeyWaitOnlyWhenBothStreamsAreTheConsole) {
   struct Case {
     bool in_console, out_console, waits;
@@ -121,6 +127,17 @@ TEST_F(RunFixture, AClosingThatAlwaysFailsStillEnds) {
   files.on_close_all = [&] { raise_error(rt, ErrorCode::kDiskFull); };
   EXPECT_EQ(exit_of(rt, [&] { end_program(rt); }), 61);
   EXPECT_LT(files.closes, 20);
+}
+
+// A body that returns ends at the boundary without a throw, as end_program
+// would: the files closed, and a failure of the closing reported.
+TEST_F(RunFixture, ABodyThatReturnsEndsAsEndProgramDoes) {
+  redirect_stdout();
+  files.on_close_all = [&] {
+    if (files.closes == 1) raise_error(rt, ErrorCode::kDiskFull);
+  };
+  EXPECT_EQ(run_to_end(rt, [] {}), 61);
+  EXPECT_EQ(files.closes, 2);
 }
 
 TEST_F(RunFixture, ExitCodes) {

@@ -168,10 +168,10 @@ struct Wizard {
   }
   void press_any_key() { fh.keyboard.feed_text("k"); }
 
-  // Runs the wizard to its end: the exit code.
+  // Runs the wizard to its end through the run's boundary: the exit code.
   int run() {
     try {
-      return exit_of(rt, [&] { run_wizard(con, fs); });
+      return run_to_end(rt, [&] { run_wizard(con, fs); });
     } catch (const FakeKeysExhausted&) {
       ADD_FAILURE() << "the run waited for a key the script does not have; screen:\n" << fh.display.dump();
       return -2;
