@@ -5,8 +5,24 @@ command -v tmux >/dev/null || { echo "tmux is needed for this test"; exit 1; }
 sock="$sock_prefix"
 tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
 end_server() {
+  end_program
   tm kill-server 2>/dev/null
   rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
+}
+# end_program: a run the case left going is ended with SIGTERM and waited for
+# (its pane's shell writes rc), so that no process outlives the case and the
+# server's hang-up never lands while the program is still exiting.
+end_program() {
+  [[ -n "${dir:-}" && -s "$dir/pid" && ! -s "$dir/rc" ]] || return 0
+  local pid
+  pid=$(cat "$dir/pid")
+  kill -CONT "$pid" 2>/dev/null
+  kill -TERM "$pid" 2>/dev/null || return 0
+  for _ in $(seq 100); do
+    [[ -s "$dir/rc" ]] && return 0
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
 }
 # new_server CASE: each case has a tmux server of its own, so that a server
 # still going away cannot take the next case's session with it.
