@@ -503,7 +503,9 @@ EOF
 cc=$(command -v cc || command -v gcc || true)
 if [[ -n "$cc" ]] && "$cc" -shared -fPIC -o "$work/slow_write.so" "$shim_src" -ldl 2>/dev/null; then
   preload=$work/slow_write.so
-  asan_runtime=$(ldd "$bin" 2>/dev/null | awk '/libasan/ {print $3}')
+  # A statically linked program ignores LD_PRELOAD: its shared-library twin.
+  pbin=${TEINVOX_PRELOADABLE_BINARY:-$bin}
+  asan_runtime=$(ldd "$pbin" 2>/dev/null | awk '/libasan/ {print $3}')
   [[ -n $asan_runtime ]] && preload=$asan_runtime:$preload
   dir="$work/$case"
   mkdir -p "$dir/full"
@@ -512,7 +514,7 @@ if [[ -n "$cc" ]] && "$cc" -shared -fPIC -o "$work/slow_write.so" "$shim_src" -l
   # The pane's shell dies with the hang-up; the one between keeps the code.
   cat >"$dir/run.sh" <<EOF
 trap : HUP  # the shell lives on to note the code; the program gets the hang-up
-LD_PRELOAD='$preload' '$bin' <answers
+LD_PRELOAD='$preload' '$pbin' <answers
 echo \$? >rc
 EOF
   tm new-session -d -x 80 -y 25 -s t "sleep 600"
