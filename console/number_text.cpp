@@ -151,34 +151,23 @@ NumberText format_single(float value) {
   return out.text;
 }
 
-SingleTextCache::Entry SingleTextCache::make_entry(std::uint32_t bits, float value) {
+std::string_view SingleTextCache::add(std::uint32_t bits, float value) {
   const NumberText t = format_single(value);
-  Entry e{bits, t.size, {}};
-  for (std::uint8_t i = 0; i < t.size; ++i) e.bytes[i] = t.bytes[i];
-  e.bytes[t.size] = ' ';
-  return e;
-}
-
-const SingleTextCache::Entry& SingleTextCache::entry(float value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  if (!slots_) slots_ = std::make_unique_for_overwrite<Entry[]>(kSlots);
-  // Fibonacci hashing spreads the close bit patterns of nearby values.
-  std::uint32_t i = (bits * 2654435769u) >> (32 - kSlotBits);
-  for (;; i = (i + 1) & (kSlots - 1)) {
+  char* bytes = uncached_;
+  if (used_ < kSlots / 4 * 3) {
+    if (!slots_) slots_ = std::make_unique_for_overwrite<Entry[]>(kSlots);
+    std::uint32_t i = first_slot(bits);
+    while (used(i)) i = (i + 1) & (kSlots - 1);
     Entry& slot = slots_[i];
-    std::uint64_t& word = used_slots_[i / 64];
-    const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-    if (!(word & bit)) {
-      if (used_ >= kSlots / 4 * 3) break;
-      slot = make_entry(bits, value);
-      word |= bit;
-      ++used_;
-      return slot;
-    }
-    if (slot.bits == bits) return slot;
+    slot.bits = bits;
+    slot.size = t.size;
+    used_slots_[i / 64] |= std::uint64_t{1} << (i % 64);
+    ++used_;
+    bytes = slot.bytes;
   }
-  uncached_ = make_entry(bits, value);
-  return uncached_;
+  for (std::uint8_t i = 0; i < t.size; ++i) bytes[i] = t.bytes[i];
+  bytes[t.size] = ' ';
+  return {bytes, t.size + 1u};
 }
 
 }  // namespace teinvox

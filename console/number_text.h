@@ -2,6 +2,8 @@
 // single-precision real (sign character first, no trailing blank).
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -25,16 +27,19 @@ NumberText format_single(float value);
 class SingleTextCache {
  public:
   NumberText text(float value) {
-    const Entry& e = entry(value);
-    NumberText t;
-    for (std::uint8_t i = 0; i < e.size; ++i) t.bytes[i] = e.bytes[i];
-    t.size = e.size;
-    return t;
+    const std::string_view t = item_text(value);
+    NumberText n;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) n.bytes[i] = t[i];
+    n.size = static_cast<std::uint8_t>(t.size() - 1);
+    return n;
   }
-  // The value as a print item shows it: its text and one blank.
+  // The value as a print item shows it: its text and one blank. The view
+  // lives as long as the cache, or (a value the full table has no room for)
+  // until the next such value.
   std::string_view item_text(float value) {
-    const Entry& e = entry(value);
-    return {e.bytes, e.size + 1u};
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    if (const Entry* e = find(bits)) return {e->bytes, e->size + 1u};
+    return add(bits, value);
   }
 
  private:
@@ -47,14 +52,24 @@ class SingleTextCache {
     std::uint8_t size;
     char bytes[15];
   };
-  static Entry make_entry(std::uint32_t bits, float value);
-  const Entry& entry(float value);
+  // Fibonacci hashing spreads the close bit patterns of nearby values.
+  static std::uint32_t first_slot(std::uint32_t bits) { return (bits * 2654435769u) >> (32 - kSlotBits); }
+  bool used(std::uint32_t i) const { return (used_slots_[i / 64] >> (i % 64)) & 1u; }
+  // The value's entry, or null when the table does not hold it. The probe
+  // ends: the table is never more than three quarters full.
+  const Entry* find(std::uint32_t bits) const {
+    for (std::uint32_t i = first_slot(bits); used(i); i = (i + 1) & (kSlots - 1))
+      if (slots_[i].bits == bits) return &slots_[i];
+    return nullptr;
+  }
+  // Works the text out, keeping it in the table while it has room.
+  std::string_view add(std::uint32_t bits, float value);
   // Made at the first value and left unset: a slot is read only once its
   // bit in used_slots_ says it holds a value.
   std::unique_ptr<Entry[]> slots_;
   std::uint64_t used_slots_[kSlots / 64] = {};
   std::uint32_t used_ = 0;
-  Entry uncached_{};
+  char uncached_[15] = {};
 };
 
 }  // namespace teinvox

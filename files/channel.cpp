@@ -325,6 +325,44 @@ void channel_print_item_through_device(FileServices& fs, std::int16_t channel, s
   }
 }
 
+void channel_print_line_slow(FileServices& fs, std::int16_t channel, std::size_t count, LineTexts texts) {
+  Channel* ch = valid_number(channel) ? fs.channels[channel].get() : nullptr;
+  bool printable = ch && ch->direct_items && count > 0;
+  for (std::size_t i = 0; printable && i < count; ++i) {
+    const std::string_view text = texts(i);
+    printable = !any_control_byte(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  }
+  if (!printable) {
+    for (std::size_t i = 0; i < count; ++i) channel_print_item(fs, channel, texts(i), i + 1 == count);
+    return;
+  }
+  // With no width and no control byte the items' bytes and the line end go
+  // in one after another, and the buffer is flushed when it is full and a
+  // further byte comes; at that moment the items would have counted the
+  // column up to there and left the channel current.
+  fs.current = ch;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view text = texts(i);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::size_t n = text.size();
+    while (n > 0) {
+      if (ch->fill == ch->capacity) flush(fs, *ch, false);
+      const std::size_t k = std::min<std::size_t>(n, ch->capacity - ch->fill);
+      copy_bytes(ch->buffer.get() + ch->fill, p, k);
+      ch->fill = static_cast<std::uint16_t>(ch->fill + k);
+      ch->column = static_cast<std::uint8_t>(ch->column + k);  // wraps at 256
+      p += k;
+      n -= k;
+    }
+  }
+  for (std::uint8_t byte : {kCr, kLf}) {
+    if (ch->fill == ch->capacity) flush(fs, *ch, false);
+    ch->buffer[ch->fill++] = byte;
+    ch->column = 0;
+  }
+  fs.current = nullptr;  // a disk file does nothing more at the statement's end
+}
+
 int channel_column(const FileServices& fs) {
   const Channel* ch = fs.current;
   return ch ? ch->device->column(fs, *ch) : 1;

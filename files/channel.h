@@ -8,8 +8,14 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/devices.h"
 #include "files/host_files.h"
@@ -87,6 +93,38 @@ inline void channel_print_item(FileServices& fs, std::int16_t channel, std::stri
 // channel_print_item through the channel's device, for every case.
 void channel_print_item_through_device(FileServices& fs, std::int16_t channel, std::string_view text,
                                       bool end_line);
+// The texts of a line's items, item i asked for as texts(i): a reference to
+// the caller's callable. A text may be asked for more than once and must be
+// the same each time; each view need only last until the next call.
+class LineTexts {
+ public:
+  template <typename F>
+    requires std::is_invocable_r_v<std::string_view, const F&, std::size_t> &&
+             (!std::is_same_v<std::remove_cvref_t<F>, LineTexts>)
+  LineTexts(const F& f)  // NOLINT(google-explicit-constructor): a lambda is passed as it is
+      : object_(std::addressof(f)),
+        call_([](const void* object, std::size_t i) -> std::string_view {
+          return (*static_cast<const F*>(object))(i);
+        }) {}
+  std::string_view operator()(std::size_t i) const { return call_(object_, i); }
+
+ private:
+  const void* object_;
+  std::string_view (*call_)(const void*, std::size_t);
+};
+
+// A whole line of one print statement: channel_print_item of each of the
+// count items in turn, the last one ending the line (no item: nothing
+// happens). A line for a disk file that fits its buffer is copied in here,
+// without a call; texts(i) gives item i's text (see LineTexts).
+template <typename F>
+void channel_print_line(FileServices& fs, std::int16_t channel, std::size_t count, const F& texts);
+inline void channel_print_line(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items);
+// channel_print_line for every case, the channel's state as the items would
+// leave it: a disk file with direct_items takes a line with no control byte
+// in one pass, flushing the buffer where the items would flush it; any other
+// line goes item by item.
+void channel_print_line_slow(FileServices& fs, std::int16_t channel, std::size_t count, LineTexts texts);
 // The column the next byte lands in on the current output channel, counted
 // from 1 as the screen cursor counts (1 after the open and after a 0x0D; on
 // SCRN the screen cursor's column, 1..81), and the channel's width (255: no
@@ -117,39 +155,72 @@ inline std::uint32_t load4(const char* p) {
   return w;
 }
 
-// Copies n bytes in words of eight (the last one overlapping the one before
-// where n is not a multiple of 8) and says whether none of them is below
-// 0x20; it stops at the first word that has one.
+// Whether none of the bytes of w is below 0x20 (exact).
+inline bool printable_word(std::uint64_t w) {
+  return ((w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull) == 0;
+}
+
+// Copies n bytes and says whether none of them is below 0x20, in blocks
+// of sixteen (SSE2) or words of eight, the last one overlapping the one
+// before; it stops at the first block that has one. Never reads or writes
+// outside the n bytes. The loops' early way out also keeps the compiler from
+// setting up vector code of its own for copies this short.
 inline bool copy_printable(std::uint8_t* to, const char* from, std::size_t n) {
-  constexpr std::uint64_t kLow = 0x2020202020202020ull, kHigh = 0x8080808080808080ull;
-  auto printable = [&](std::size_t at) {
-    const std::uint64_t w = load8(from + at);
-    std::memcpy(to + at, &w, 8);
-    return (((w - kLow) & ~w) & kHigh) == 0;
-  };
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i floor = _mm_set1_epi8(0x20);
+    auto block = [&](std::size_t at) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), b);
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, floor), b)) == 0xFFFF;
+    };
+    for (std::size_t i = 0; i + 16 < n; i += 16)
+      if (!block(i)) return false;
+    return block(n - 16);
+  }
+#else
+  if (n >= 16) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      const std::uint64_t w = load8(from + i);
+      std::memcpy(to + i, &w, 8);
+      if (!printable_word(w)) return false;
+    }
+    const std::uint64_t w = load8(from + n - 8);
+    std::memcpy(to + n - 8, &w, 8);
+    return printable_word(w);
+  }
+#endif
   if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8)
-      if (!printable(i)) return false;
-    return printable(n - 8);
+    const std::uint64_t a = load8(from), b = load8(from + n - 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+    return printable_word(a) && printable_word(b);
   }
   if (n >= 4) {
     const std::uint32_t a = load4(from), b = load4(from + n - 4);
     std::memcpy(to, &a, 4);
     std::memcpy(to + n - 4, &b, 4);
-    const std::uint64_t w = a | std::uint64_t{b} << 32;
-    return (((w - kLow) & ~w) & kHigh) == 0;
+    return printable_word(a | std::uint64_t{b} << 32);
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    to[i] = static_cast<std::uint8_t>(from[i]);
-    if (static_cast<std::uint8_t>(from[i]) < 0x20) return false;
-  }
-  return true;
+  if (n == 0) return true;
+  // 1 to 3 bytes: the first, the middle and the last (some the same byte).
+  const std::uint32_t a = static_cast<std::uint8_t>(from[0]), b = static_cast<std::uint8_t>(from[n / 2]),
+                      c = static_cast<std::uint8_t>(from[n - 1]);
+  to[0] = static_cast<std::uint8_t>(a);
+  to[n / 2] = static_cast<std::uint8_t>(b);
+  to[n - 1] = static_cast<std::uint8_t>(c);
+  return (((a - 0x20u) | (b - 0x20u) | (c - 0x20u)) >> 31) == 0;  // a byte below 0x20 wraps round
+}
+
+// The channel's table entry when channel is a valid number, else null.
+inline Channel* channel_of(FileServices& fs, std::int16_t channel) {
+  return channel >= 1 && channel <= kLastChannel ? fs.channels[channel].get() : nullptr;
 }
 
 }  // namespace channel_detail
 
 inline void channel_print_item(FileServices& fs, std::int16_t channel, std::string_view text, bool end_line) {
-  Channel* ch = channel >= 1 && channel <= kLastChannel ? fs.channels[channel].get() : nullptr;
+  Channel* ch = channel_detail::channel_of(fs, channel);
   const std::size_t n = text.size();
   const std::size_t room = end_line ? n + 2 : n;
   // What the device's path does when nothing flushes, no byte is a control
@@ -176,6 +247,42 @@ inline void channel_print_item(FileServices& fs, std::int16_t channel, std::stri
     ch->column = static_cast<std::uint8_t>(column + n);  // wraps at 256
     fs.current = ch;
   }
+}
+
+template <typename F>
+inline void channel_print_line(FileServices& fs, std::int16_t channel, std::size_t count, const F& texts) {
+  // As channel_print_item: when the whole line and its line end fit the
+  // buffer, nothing moves an item and no byte is a control byte, each item
+  // would have been copied in by itself; the line is copied in one go and
+  // leaves the channel as its last item would. Else the line goes the longer
+  // way, over whatever was copied here.
+  Channel* ch = channel_detail::channel_of(fs, channel);
+  if (ch && ch->direct_items && count > 0) [[likely]] {
+    const std::size_t left = std::size_t{ch->capacity} - ch->fill;
+    std::uint8_t* const start = ch->buffer.get() + ch->fill;
+    std::size_t at = 0;
+    std::size_t i = 0;
+    for (; i < count; ++i) {
+      const std::string_view text = texts(i);
+      const std::size_t n = text.size();
+      if (at + n + 2 > left || !channel_detail::copy_printable(start + at, text.data(), n)) [[unlikely]]
+        break;
+      at += n;
+    }
+    if (i == count) [[likely]] {
+      start[at] = 0x0D;
+      start[at + 1] = 0x0A;
+      ch->fill = static_cast<std::uint16_t>(ch->fill + at + 2);
+      ch->column = 0;
+      fs.current = nullptr;  // a disk file does nothing more at the statement's end
+      return;
+    }
+  }
+  channel_print_line_slow(fs, channel, count, texts);
+}
+
+inline void channel_print_line(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items) {
+  channel_print_line(fs, channel, items.size(), [items](std::size_t i) { return items[i]; });
 }
 
 }  // namespace teinvox

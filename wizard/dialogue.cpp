@@ -123,14 +123,11 @@ void write_palette_file(Console& con, FileServices& fs, std::string_view name, s
   begin_statement(rt, kGenerate);
   write_palette_program(count, colour_list, [&con](std::span<const LineItem> items) {
     begin_statement(con.rt, kProgramLine);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const bool end_line = i + 1 == items.size();
-      if (const auto* text = std::get_if<std::string_view>(&items[i])) {
-        print_text_item(con, kSourceFile, *text, end_line);
-      } else {
-        print_single_item(con, kSourceFile, *std::get_if<float>(&items[i]), end_line);
-      }
-    }
+    // One line of the file: its texts (a single's from the run's cache).
+    channel_print_line(con.fs, kSourceFile, items.size(), [&con, items](std::size_t i) {
+      const auto* text = std::get_if<std::string_view>(&items[i]);
+      return text ? *text : con.single_texts.item_text(*std::get_if<float>(&items[i]));
+    });
   });
 
   begin_statement(rt, kClose);

@@ -333,6 +333,153 @@ TEST_F(FilesTest, PrintItemActsAsItsBytesOneAtATime) {
   }
 }
 
+// A line printed whole (channel_print_line) against its items printed one
+// by one: the same error, the same host calls at the same moments, the same
+// channel state after the line, and the same file or output in the end.
+struct LineChannel {
+  const char* what;
+  std::string name;         // opened on channel 1
+  std::int16_t channel;     // the line's channel
+  std::uint8_t width;       // kNoLineLimit: none given
+  std::function<void(FakeFiles&)> fault;  // set after the lead bytes
+};
+
+struct LineOutcome {
+  ErrorCode error = ErrorCode::kNone;
+  std::vector<std::string> log;
+  bool open = false;
+  int fill = 0, column = 0;
+  bool current = false;  // the line's channel left the current output
+  ErrorCode close_error = ErrorCode::kNone;
+  std::vector<std::size_t> writes;
+  std::string file, out;
+
+  bool operator==(const LineOutcome&) const = default;
+};
+
+std::string describe(const LineOutcome& o) {
+  std::string s = "error " + std::to_string(static_cast<int>(o.error)) + ", open " + std::to_string(o.open) +
+                  ", fill " + std::to_string(o.fill) + ", column " + std::to_string(o.column) + ", current " +
+                  std::to_string(o.current) + ", close error " + std::to_string(static_cast<int>(o.close_error)) +
+                  ", writes";
+  for (std::size_t w : o.writes) s += " " + std::to_string(w);
+  s += ", log";
+  for (const std::string& l : o.log) s += " [" + l + "]";
+  return s + ", file of " + std::to_string(o.file.size()) + " bytes, output of " + std::to_string(o.out.size());
+}
+
+LineOutcome print_line_once(const LineChannel& c, std::size_t lead, const std::vector<std::string>& items,
+                            bool whole) {
+  FakeHost host;
+  Runtime rt;
+  detach(host, rt);
+  FakeFiles files;
+  files.add_device("/WORK/LPT.BAS");
+  FileServices fs{rt, files};
+  register_device_kinds(fs);
+  connect_file_services(fs);
+  open_for_output(fs, c.name, 1);
+  if (c.width != kNoLineLimit) {  // as a width statement leaves the channel
+    fs.channels[1]->width = c.width;
+    fs.channels[1]->direct_items = false;
+  }
+  print_bytes(fs, bytes_of(lead));
+  files.log.clear();
+  if (c.fault) c.fault(files);
+
+  std::vector<std::string_view> views(items.begin(), items.end());
+  LineOutcome o;
+  o.error = testing::error_of(rt, [&] {
+    if (whole) {
+      channel_print_line(fs, c.channel, views);
+    } else {
+      for (std::size_t i = 0; i < views.size(); ++i) channel_print_item(fs, c.channel, views[i], i + 1 == views.size());
+    }
+  });
+  o.log = files.log;
+  if (const Channel* ch = fs.channels[1].get()) {
+    o.open = true;
+    o.fill = ch->fill;
+    o.column = ch->column;
+    o.current = fs.current == ch;
+  }
+  files.write_refusal.reset();
+  files.cut_refusal.reset();
+  o.close_error = testing::error_of(rt, [&] { close_channel(fs, 1); });
+  o.writes = files.writes;
+  if (files.exists("/WORK/FEU.BAS")) o.file = files.contents("/WORK/FEU.BAS");
+  if (files.exists("/WORK/LPT.BAS")) o.file = files.contents("/WORK/LPT.BAS");
+  o.out = host.streams.out;
+  return o;
+}
+
+TEST(PrintLine, ActsAsItsItemsOneByOne) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"for z=", " 1 ", " to ", " 256 "},
+      {"vert%=int(v):bleu%=int(b):rouge%=int(r)"},
+      {"b=b- ", " 63.25 "},
+      {""},
+      {"", "x", ""},
+      {"ab\x07" "cd", "if b>63 then b=63"},
+      {"tab\there\r", " 1 "},
+      {"x", "a(z)=65536*bleu%\x1A+256*vert%+rouge%"},
+      {"an item of twenty-six b", "and then one of thirty-one bytes"},
+      {std::string(600, 'q'), "y"},
+  };
+  const std::vector<LineChannel> channels = {
+      {"a disk file", "feu.bas", 1, kNoLineLimit, nullptr},
+      {"a disk file given a width", "feu.bas", 1, 20, nullptr},
+      {"a disk file whose write fails", "feu.bas", 1, kNoLineLimit,
+       [](FakeFiles& f) { f.write_refusal = HostRefusal::kHardware; }},
+      {"a disk file whose cut fails", "feu.bas", 1, kNoLineLimit,
+       [](FakeFiles& f) { f.cut_refusal = HostRefusal::kAccess; }},
+      {"a full disk", "feu.bas", 1, kNoLineLimit, [](FakeFiles& f) { f.space = 515; }},
+      {"a character device", "lpt.bas", 1, kNoLineLimit, nullptr},
+      {"SCRN", "scrn:", 1, kNoLineLimit, nullptr},
+      {"CONS", "cons:", 1, kNoLineLimit, nullptr},
+      {"the screen's number", "feu.bas", 0, kNoLineLimit, nullptr},
+      {"a channel not open", "feu.bas", 2, kNoLineLimit, nullptr},
+  };
+  for (const LineChannel& c : channels) {
+    for (std::size_t lead : {0u, 3u, 470u, 480u, 490u, 495u, 496u, 497u, 498u, 499u, 500u, 501u, 502u, 503u, 504u,
+                             505u, 506u, 507u, 508u, 509u, 510u, 511u, 512u}) {
+      for (const auto& items : lines) {
+        std::string what = std::string(c.what) + ", after " + std::to_string(lead) + " bytes, line";
+        for (const std::string& item : items) what += " \"" + item.substr(0, 40) + "\"";
+        const LineOutcome by_items = print_line_once(c, lead, items, false);
+        const LineOutcome whole = print_line_once(c, lead, items, true);
+        ASSERT_TRUE(whole == by_items) << what << "\n  whole:    " << describe(whole)
+                                   << "\n  by items: " << describe(by_items);
+      }
+    }
+  }
+}
+
+// A write that fails inside a line: the error comes from that line, the
+// bytes before the buffer's end are lost with the buffer, the rest of the
+// line is never printed, and the channel takes the next line.
+TEST(PrintLine, WriteFailingInsideTheLineLosesTheBufferAndTheLinesRest) {
+  FakeHost host;
+  Runtime rt;
+  detach(host, rt);
+  FakeFiles files;
+  FileServices fs{rt, files};
+  register_device_kinds(fs);
+  connect_file_services(fs);
+  open_for_output(fs, "feu.bas", 1);
+  print_bytes(fs, bytes_of(1012));  // 512 written, 500 in the buffer
+  files.write_refusal = HostRefusal::kHardware;
+  const std::vector<std::string_view> line = {"for z=", " 1 ", " to ", " 256 "};
+  EXPECT_EQ(testing::error_of(rt, [&] { channel_print_line(fs, 1, line); }), ErrorCode::kDeviceFault);
+  EXPECT_EQ(files.writes, (Sizes{512, 512}));
+  files.write_refusal.reset();
+  abandon_statement(fs);
+  const std::vector<std::string_view> next = {"next"};
+  channel_print_line(fs, 1, next);
+  close_channel(fs, 1);
+  EXPECT_EQ(files.contents("/WORK/FEU.BAS"), bytes_of(512) + "next\r\n");
+}
+
 TEST_F(FilesTest, CloseTwiceDoesNothingAndSelectAfterCloseIs52) {
   open_for_output(fs, "feu.bas", 1);
   close_channel(fs, 1);
