@@ -42,6 +42,7 @@ struct Console final : RunConsole, ScreenDevice {
   // belongs to that line end.
   bool skip_lf = false;
   int printer_column = 0;  // characters on the printer's current line
+  bool printer_queued = false;  // bytes given to the printer since its last flush
   SingleTextCache single_texts;  // the number texts of print_item
 };
 

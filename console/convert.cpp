@@ -19,6 +19,9 @@ static_assert(std::numeric_limits<long double>::digits <= 64 &&
                   std::numeric_limits<long double>::digits >= 60,
               "extended precision long double expected");
 
+// Up to this many digits always fit a 16-bit integer.
+constexpr std::size_t kPlainDigits = 4;
+
 // The line's end stands for its terminating zero byte.
 unsigned char at(std::string_view text, std::size_t i) {
   return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
@@ -257,6 +260,23 @@ ConversionResult convert_answer_code(std::string_view line,
     result.answer.text = std::move(field.text);
     result.answer.separator = skip_blanks(line, field.end);
     return result;
+  }
+
+  // The common answer, a few digits alone, read directly: what the full
+  // reading below gives for it (a whole number that fits, nothing behind).
+  if (line.size() - position - 1 < kPlainDigits) {
+    int value = 0;
+    std::size_t i = position;
+    for (; i < line.size(); ++i) {
+      const unsigned d = static_cast<unsigned char>(line[i]) - unsigned{'0'};
+      if (d > 9) break;
+      value = value * 10 + static_cast<int>(d);
+    }
+    if (i == line.size()) {
+      result.answer.integer = static_cast<std::int16_t>(value);
+      result.answer.separator = i;
+      return result;
+    }
   }
 
   std::size_t i = skip_blanks(line, position);

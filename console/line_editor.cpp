@@ -16,12 +16,14 @@ constexpr std::size_t kMaxRun = 16;
 constexpr int kFunctionKeyWidth = 8;
 
 struct Editor {
-  explicit Editor(Console& c) : con(c) {}
+  Editor(Console& c, std::string& l) : con(c), line(l) {}
   Console& con;
-  std::string line;
+  std::string& line;
   std::size_t index = 0;  // cursor index; the screen cursor stands on it
   bool insert = false;
-  std::string run;  // typed characters not yet put into the line
+  // Typed characters not yet put into the line.
+  char run[kMaxRun];
+  std::size_t run_len = 0;
   bool echo = true;  // false when both standard streams are redirected
   bool done = false;
 };
@@ -90,7 +92,9 @@ void insert_run(Editor& ed, std::string_view run) {
     ring_bell(ed.con);
     return;
   }
-  if (ed.insert) {
+  if (p == old_len) {
+    ed.line.append(run);  // at the end insert and overwrite agree
+  } else if (ed.insert) {
     ed.line.insert(p, run);
   } else {
     ed.line.replace(p, std::min(n, old_len - p), run);
@@ -100,15 +104,15 @@ void insert_run(Editor& ed, std::string_view run) {
 }
 
 void flush_run(Editor& ed) {
-  if (ed.run.empty()) return;
-  const std::string run = std::move(ed.run);
-  ed.run.clear();
+  if (ed.run_len == 0) return;
+  const std::string_view run(ed.run, ed.run_len);
+  ed.run_len = 0;  // nothing adds to the run while it goes in
   insert_run(ed, run);
 }
 
 void add_char(Editor& ed, std::uint8_t ch) {
-  if (ed.run.size() == kMaxRun) flush_run(ed);
-  ed.run.push_back(static_cast<char>(ch));
+  if (ed.run_len == kMaxRun) flush_run(ed);
+  ed.run[ed.run_len++] = static_cast<char>(ch);
 }
 
 void delete_at(Editor& ed, std::size_t at) {
@@ -336,10 +340,10 @@ std::optional<Key> next_byte(Editor& ed) {
   poll_break(rt);
   // The read may wait (a pipe): the screen is shown as it stands first.
   refresh_screen(con);
-  int b = rt.host.streams->read_stdin_byte();
+  int b = rt.host.streams->get_stdin_byte();
   if (con.skip_lf) {
     con.skip_lf = false;
-    if (b == '\n') b = rt.host.streams->read_stdin_byte();
+    if (b == '\n') b = rt.host.streams->get_stdin_byte();
   }
   if (b < 0) {
     // A signal that came as the input ended (a pipeline stopped at once)
@@ -370,9 +374,10 @@ std::string function_key_row_text() {
   return s;
 }
 
-std::string edit_line(Console& con) {
+void edit_line(Console& con, std::string& line) {
   Runtime& rt = con.rt;
-  Editor ed(con);
+  line.clear();
+  Editor ed(con, line);
   ed.echo = !(rt.stdin_redirected && rt.stdout_redirected);
   hide_cursor(con.screen);
   // Typing starts at column 1 of the next row, with the cursor visible there.
@@ -387,7 +392,12 @@ std::string edit_line(Console& con) {
     handle_key(ed, *key, from_keyboard);
   }
   hide_cursor(con.screen);
-  return std::move(ed.line);
+}
+
+std::string edit_line(Console& con) {
+  std::string line;
+  edit_line(con, line);
+  return line;
 }
 
 }  // namespace teinvox

@@ -23,11 +23,12 @@ void end_answer_line(Console& con) {
 
 // Asks until an answer converts to exactly one value of the kind, ending at
 // the line's end; returns it.
-Answer ask(Console& con, std::string_view prompt, std::uint8_t flags, AnswerKind kind) {
+ConversionResult ask(Console& con, std::string_view prompt, std::uint8_t flags, AnswerKind kind) {
+  std::string line;
   for (;;) {
     write_text(con, prompt);
     if (!(flags & kNoQuestionMark)) write_text(con, kQuestionMark);
-    const std::string line = edit_line(con);
+    edit_line(con, line);
     if (!(flags & kNoLineEnd)) end_answer_line(con);
 
     // A refused conversion is not a failure of the run: its message is
@@ -35,7 +36,7 @@ Answer ask(Console& con, std::string_view prompt, std::uint8_t flags, AnswerKind
     ConversionResult converted = convert_answer_code(line, 0, kind);
     if (converted.error == ErrorCode::kNone && converted.answer.separator == line.size()) {
       refresh_screen(con);
-      return std::move(converted.answer);
+      return converted;
     }
     if (converted.error != ErrorCode::kNone) {
       new_line(con);
@@ -50,11 +51,11 @@ Answer ask(Console& con, std::string_view prompt, std::uint8_t flags, AnswerKind
 }  // namespace
 
 void read_input(Console& con, std::string_view prompt, std::uint8_t flags, std::int16_t& dest) {
-  dest = ask(con, prompt, flags, AnswerKind::kInteger).integer;
+  dest = ask(con, prompt, flags, AnswerKind::kInteger).answer.integer;
 }
 
 void read_input(Console& con, std::string_view prompt, std::uint8_t flags, std::string& dest) {
-  dest = std::move(ask(con, prompt, flags, AnswerKind::kText).text);
+  dest = std::move(ask(con, prompt, flags, AnswerKind::kText).answer.text);
 }
 
 }  // namespace teinvox

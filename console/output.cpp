@@ -1,6 +1,7 @@
 #include "console/output.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/console.h"
 #include "runtime/break_keys.h"
@@ -15,9 +16,10 @@ constexpr std::string_view kCrLf = "\r\n";
 
 bool is_line_end(std::uint8_t b) { return b == '\r' || b == '\n'; }
 
-bool echoing(const Console& con) { return con.rt.host.printer && printer_echo(con.rt); }
+bool echoing(const Console& con) { return con.rt.brk.printer_echo && con.rt.host.printer; }
 
 void echo_bytes(Console& con, std::string_view bytes) {
+  con.printer_queued = true;
   for (char b : bytes) {
     con.rt.host.printer->write(std::string_view(&b, 1));
     if (++con.printer_column == kPrinterLine) {
@@ -28,16 +30,52 @@ void echo_bytes(Console& con, std::string_view bytes) {
 }
 
 void echo_line_end(Console& con) {
+  con.printer_queued = true;
   con.rt.host.printer->write(kCrLf);
   con.printer_column = 0;
 }
 
 // Bytes without line ends, to a standard output that is not the console.
-void stream_bytes(Console& con, std::string_view bytes) {
+[[gnu::always_inline]] inline void stream_bytes(Console& con, std::string_view bytes) {
   if (bytes.empty()) return;
-  write_stdout_text(con.rt, bytes);
+  if (Streams* s = con.rt.host.streams) s->put_stdout(bytes);
   con.stream_column += static_cast<int>(bytes.size());
   if (echoing(con)) echo_bytes(con, bytes);
+}
+
+// Whether some byte of the word is a control byte below 14 (both line ends
+// are); exact.
+bool has_low_byte(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  return ((w - 14 * kOnes) & ~w & 0x80 * kOnes) != 0;
+}
+
+std::uint64_t load8(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+std::uint64_t load4(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// False when the bytes surely hold no line end: a few words looked at
+// together (overlapping at the end), as prompts and answers have no control
+// byte at all.
+bool may_hold_line_end(std::string_view bytes) {
+  const char* p = bytes.data();
+  const std::size_t n = bytes.size();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (has_low_byte(load8(p + i))) return true;
+    return has_low_byte(load8(p + n - 8));
+  }
+  if (n >= 4) return has_low_byte(load4(p) | load4(p + n - 4) << 32);
+  const auto low = [](char c) { return static_cast<unsigned char>(c) < 14; };
+  return n > 0 && (low(p[0]) || low(p[n / 2]) || low(p[n - 1]));
 }
 
 // One byte on the screen model: a line end moves to the next row, the bell
@@ -80,7 +118,10 @@ void write_char(Console& con, std::uint8_t b) {
   }
 }
 
-void write_text(Console& con, std::string_view text) {
+namespace {
+
+// write_text of a text with a line end, or on the screen.
+[[gnu::noinline]] void write_text_in_pieces(Console& con, std::string_view text) {
   if (!con.rt.stdout_redirected) {
     for (unsigned char b : text) write_char_on_screen(con, b);
     return;
@@ -96,18 +137,33 @@ void write_text(Console& con, std::string_view text) {
   stream_bytes(con, text.substr(start));
 }
 
+}  // namespace
+
+void write_text(Console& con, std::string_view text) {
+  if (con.rt.stdout_redirected && !may_hold_line_end(text)) {
+    stream_bytes(con, text);
+    return;
+  }
+  write_text_in_pieces(con, text);
+}
+
 void new_line(Console& con) {
   if (!con.rt.stdout_redirected) {
     new_line_on_screen(con);
     return;
   }
-  write_stdout_line_end(con.rt);
+  // What write_stdout_line_end does for a stream, without the round trip
+  // through the run's console, whose line end only resets stream_column.
+  if (Streams* s = con.rt.host.streams) s->put_stdout(kCrLf);
   con.stream_column = 1;
   if (echoing(con)) echo_line_end(con);
 }
 
 void refresh_screen(Console& con) {
-  if (Printer* p = con.rt.host.printer) p->flush();
+  if (con.printer_queued) {
+    con.printer_queued = false;
+    if (Printer* p = con.rt.host.printer) p->flush();
+  }
   ScreenModel& m = con.screen;
   if (!m.dirty) return;
   m.dirty = false;

@@ -53,14 +53,6 @@ std::string model_dump(const ScreenModel& m) {
   return out;
 }
 
-void move_cursor(ScreenModel& m, int row, int col) {
-  m.row = row;
-  m.col = col;
-  m.dirty = true;
-}
-
-ScreenPos cursor(const ScreenModel& m) { return {m.row, m.col}; }
-
 void put_cells(ScreenModel& m, int row, int col, std::string_view text) {
   for (unsigned char b : text) {
     if (col > kScreenCols) break;
@@ -76,12 +68,6 @@ void show_cursor(ScreenModel& m, int first_line, int last_line) {
   im.cursor_visible = true;
   im.shape_first = first_line;
   im.shape_last = last_line;
-  m.dirty = true;
-}
-
-void hide_cursor(ScreenModel& m) {
-  if (!m.image.cursor_visible) return;
-  m.image.cursor_visible = false;
   m.dirty = true;
 }
 

@@ -53,12 +53,20 @@ void model_fill_row(ScreenModel& m, int row);    // blanks in the current attrib
 std::string model_row_text(const ScreenModel& m, int r);
 // Every row, one per "\n"-ended line, trailing empty rows dropped.
 std::string model_dump(const ScreenModel& m);
-void move_cursor(ScreenModel& m, int row, int col);  // no checks
-ScreenPos cursor(const ScreenModel& m);
+inline void move_cursor(ScreenModel& m, int row, int col) {  // no checks
+  m.row = row;
+  m.col = col;
+  m.dirty = true;
+}
+inline ScreenPos cursor(const ScreenModel& m) { return {m.row, m.col}; }
 // Cells in the current attribute from (row, col) on, cut at column 80; the
 // cursor does not move.
 void put_cells(ScreenModel& m, int row, int col, std::string_view text);
 void show_cursor(ScreenModel& m, int first_line, int last_line);
-void hide_cursor(ScreenModel& m);
+inline void hide_cursor(ScreenModel& m) {
+  if (!m.image.cursor_visible) return;
+  m.image.cursor_visible = false;
+  m.dirty = true;
+}
 
 }  // namespace teinvox

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +103,32 @@ class Keyboard {
   virtual void discard_typeahead() = 0;
 };
 
+// Copies bytes to `to`: a few moves for the short texts of prompts and
+// answers, memcpy for the rest.
+inline void copy_bytes(char* to, std::string_view bytes) {
+  const char* from = bytes.data();
+  const std::size_t n = bytes.size();
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 // The standard streams.
 class Streams {
  public:
@@ -119,6 +146,30 @@ class Streams {
   // Whether standard output has refused bytes (full device, closed pipe):
   // they are lost.
   virtual bool write_failed() const { return false; }
+
+  // write_stdout and read_stdin_byte for the callers that go byte by byte
+  // or a short text at a time: the bytes go straight into the buffer the
+  // implementation gathers output in, while they fit with room to spare,
+  // and come straight from the input it has read ahead; everything else goes
+  // through the two calls.
+  void put_stdout(std::string_view bytes) {
+    if (bytes.size() < static_cast<std::size_t>(out_stop_ - out_next_)) {
+      copy_bytes(out_next_, bytes);
+      out_next_ += bytes.size();
+    } else {
+      write_stdout(bytes);
+    }
+  }
+  int get_stdin_byte() { return in_next_ != in_end_ ? *in_next_++ : read_stdin_byte(); }
+
+ protected:
+  // Set by an implementation that gathers output or reads input ahead; the
+  // room from out_next_ to out_stop_ is what put_stdout may fill, the bytes
+  // from in_next_ to in_end_ what get_stdin_byte may take.
+  char* out_next_ = nullptr;
+  char* out_stop_ = nullptr;
+  const unsigned char* in_next_ = nullptr;
+  const unsigned char* in_end_ = nullptr;
 };
 
 // The printer of the printer echo (Ctrl+PrtSc): bytes queued by the console

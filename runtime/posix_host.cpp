@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -93,23 +94,41 @@ bool PosixStreams::stdout_is_console() const {
 }
 
 void PosixStreams::write_stdout(std::string_view bytes) {
-  if (stdout_is_console()) {
+  if (bytes.empty()) return;
+  if (!out_ && stdout_is_console()) {
     write_all(bytes);
     return;
   }
-  if (pending_.capacity() < kOutBuffer) pending_.reserve(kOutBuffer);
-  pending_.append(bytes);
-  if (pending_.size() >= kOutBuffer) flush_stdout();
+  const std::size_t len = out_ ? static_cast<std::size_t>(out_next_ - out_.get()) : 0;
+  const std::size_t total = len + bytes.size();
+  if (!out_ || total > out_cap_) {
+    // A write larger than the buffer still goes out whole, in one write.
+    const std::size_t cap = std::max(total, kOutBuffer);
+    std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(cap);
+    if (len > 0) std::memcpy(grown.get(), out_.get(), len);
+    out_ = std::move(grown);
+    out_cap_ = cap;
+  }
+  copy_bytes(out_.get() + len, bytes);
+  out_next_ = out_.get() + total;
+  out_stop_ = out_.get() + kOutBuffer;
+  if (total >= kOutBuffer) flush_stdout();
 }
 
 void PosixStreams::flush_stdout() {
-  if (pending_.empty()) return;
-  std::string out;
-  out.swap(pending_);  // a signal's poll during the write may write again
-  write_all(out);
-  if (pending_.empty()) {  // the buffer kept for what comes next
-    out.clear();
-    pending_.swap(out);
+  if (!out_ || out_next_ == out_.get()) return;
+  // A signal's poll during the write may write again: that goes to a fresh
+  // buffer, after these bytes.
+  std::unique_ptr<char[]> out = std::move(out_);
+  const std::size_t len = static_cast<std::size_t>(out_next_ - out.get()), cap = out_cap_;
+  out_next_ = out_stop_ = nullptr;
+  out_cap_ = 0;
+  write_all(std::string_view(out.get(), len));
+  if (!out_) {  // the buffer kept for what comes next
+    out_ = std::move(out);
+    out_cap_ = cap;
+    out_next_ = out_.get();
+    out_stop_ = out_.get() + kOutBuffer;
   }
 }
 
@@ -131,8 +150,8 @@ void PosixStreams::write_all(std::string_view bytes) {
 
 int PosixStreams::read_stdin_byte() {
   if (in_kind() == InKind::kRegular) {
-    if (block_pos_ == block_len_ && fill_block() <= 0) return -1;
-    return block_[block_pos_++];
+    if (in_next_ == in_end_ && fill_block() <= 0) return -1;
+    return *in_next_++;
   }
   flush_stdout();
   if (before_blocking) before_blocking->before_blocking();
@@ -155,12 +174,12 @@ int PosixStreams::read_stdin_byte() {
 // Reads the next block of a regular-file input: its size, 0 at the end,
 // -1 on a read error.
 int PosixStreams::fill_block() {
-  if (!block_) block_ = std::make_unique<unsigned char[]>(kInBlock);
-  block_len_ = block_pos_ = 0;
+  if (!block_) block_ = std::make_unique_for_overwrite<unsigned char[]>(kInBlock);
+  in_next_ = in_end_ = block_.get();
   for (;;) {
     ssize_t n = ::read(in_fd_, block_.get(), kInBlock);
     if (n >= 0) {
-      block_len_ = static_cast<std::size_t>(n);
+      in_end_ = block_.get() + n;
       return static_cast<int>(n);
     }
     if (errno != EINTR) return -1;
@@ -169,10 +188,10 @@ int PosixStreams::fill_block() {
 }
 
 void PosixStreams::give_back_stdin() {
-  const std::size_t unused = block_len_ - block_pos_;
+  const std::ptrdiff_t unused = in_end_ - in_next_;
   if (unused == 0) return;
   ::lseek(in_fd_, -static_cast<off_t>(unused), SEEK_CUR);
-  block_len_ = block_pos_ = 0;
+  in_next_ = in_end_ = block_.get();
 }
 
 void PosixProcess::sleep_ms(int ms) {

@@ -62,10 +62,14 @@ class PosixStreams : public Streams {
   bool write_failed_ = false;
   mutable int out_is_tty_ = -1;  // asked once
   mutable InKind in_kind_ = InKind::kUnknown;
-  std::string pending_;
-  // The block of a regular-file input and the bytes of it already used.
+  // The buffer of a gathered standard output (out_cap_ bytes, at least
+  // kOutBuffer): its bytes run up to out_next_, and out_stop_ stands
+  // kOutBuffer after its start. None before the first write, for a terminal
+  // and during a flush.
+  std::unique_ptr<char[]> out_;
+  std::size_t out_cap_ = 0;
+  // The block of a regular-file input: in_next_ to in_end_ is still unused.
   std::unique_ptr<unsigned char[]> block_;
-  std::size_t block_len_ = 0, block_pos_ = 0;
 };
 
 class PosixProcess : public Process {

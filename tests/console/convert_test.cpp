@@ -72,6 +72,24 @@ TEST(ConvertInteger, DecimalForms) {
   check_integer_cases(std::begin(cases), std::end(cases));
 }
 
+// Answers of digits alone, on both sides of the length that always fits.
+TEST(ConvertInteger, DigitsAlone) {
+  const IntegerCase cases[] = {
+      {"0", 0, "", kNone},
+      {"7", 7, "", kNone},
+      {"0000", 0, "", kNone},
+      {"9999", 9999, "", kNone},
+      {"00042", 42, "", kNone},
+      {"32767", 32767, "", kNone},
+      {"32768", 0, "", kOverflow},
+      {"99999", 0, "", kOverflow},
+      {"7a", 7, "a", kNone},
+      {"12:", 12, ":", kNone},
+      {"5/", 5, "/", kNone},
+  };
+  check_integer_cases(std::begin(cases), std::end(cases));
+}
+
 TEST(ConvertInteger, RoundsHalvesToEven) {
   const IntegerCase cases[] = {
       {"3.5", 4, "", kNone},         {"2.5", 2, "", kNone},      {"254.5", 254, "", kNone},

@@ -211,6 +211,35 @@ TEST(RedirectedOutput, BytesLineEndsAndColumns) {
   EXPECT_EQ(rig.at(), (ScreenPos{5, 5}));
 }
 
+// Each CR or LF of a text becomes CR LF on the stream, wherever it stands
+// against the groups of eight bytes that are looked at together; other
+// control bytes go out unchanged.
+TEST(RedirectedOutput, LineEndsAnywhereInAText) {
+  struct Case {
+    std::string_view text, out;
+    int column;
+  };
+  const Case cases[] = {
+      {"\n", "\r\n", 1},
+      {"a\r", "a\r\n", 1},
+      {"abc\nd", "abc\r\nd", 2},
+      {"abcdefg\n", "abcdefg\r\n", 1},
+      {"abcdefgh\r", "abcdefgh\r\n", 1},
+      {"abcdefgh\nij", "abcdefgh\r\nij", 3},
+      {"abcdefghijklmno\n", "abcdefghijklmno\r\n", 1},
+      {"abcdefghijklmnopq\r", "abcdefghijklmnopq\r\n", 1},
+      {"\rabcdefghijklmnop", "\r\nabcdefghijklmnop", 17},
+      {"ab\tcdefgh\x07ij\x0C\x0Bk", "ab\tcdefgh\x07ij\x0C\x0Bk", 16},
+      {"ab\x0D\x0E\x0Fxyz\x0A", "ab\r\n\x0E\x0Fxyz\r\n", 1},
+  };
+  for (const Case& c : cases) {
+    Rig rig({.stdout_redirected = true});
+    write_text(rig.con, c.text);
+    EXPECT_EQ(rig.out(), c.out) << hex(std::string(c.text));
+    EXPECT_EQ(rig.con.stream_column, c.column) << hex(std::string(c.text));
+  }
+}
+
 TEST(ChannelOne, ItemsGoToTheFileUnfitted) {
   Rig rig;
   open_for_output(rig.fs, "feu.bas", 1);

@@ -11,10 +11,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/thread_wait.h"
 
@@ -130,6 +132,47 @@ TEST_F(Signals, BlockedReadIsInterruptedAndGoesOn) {
   EXPECT_EQ(state.break_signals.load(), 1);
 }
 
+// A signal while gathered output waits on a full pipe: what the poll writes
+// then (a break's text) goes out after the bytes that were waiting, none lost.
+TEST_F(Signals, OutputWrittenWhileAFlushIsInterruptedFollowsIt) {
+  Pipe p;
+  ASSERT_GT(::fcntl(p.w, F_SETPIPE_SZ, 4096), 0);
+  ::fcntl(p.w, F_SETFL, ::fcntl(p.w, F_GETFL) | O_NONBLOCK);
+  std::string filler;
+  for (char c = 'a'; ::write(p.w, &c, 1) == 1; c = static_cast<char>(c == 'z' ? 'a' : c + 1)) filler.push_back(c);
+  ::fcntl(p.w, F_SETFL, ::fcntl(p.w, F_GETFL) & ~O_NONBLOCK);
+
+  PosixStreams streams(0, p.w);
+  struct Poll : InterruptPoll {
+    PosixStreams* streams = nullptr;
+    std::atomic<int> polls{0};
+    void poll_interrupted() override {
+      if (polls.load() == 0) streams->write_stdout("*Rupture*");
+      polls.fetch_add(1);
+    }
+  } poll;
+  poll.streams = &streams;
+  streams.interrupt_poll = &poll;
+  streams.write_stdout("prompt ");
+
+  std::string got;
+  pthread_t main_thread = pthread_self();
+  const pid_t main_tid = testing::current_tid();
+  std::thread reader([&] {
+    EXPECT_TRUE(testing::wait_in_syscall(main_tid, {SYS_write})) << "the flush never blocked";
+    pthread_kill(main_thread, SIGINT);
+    while (poll.polls.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    char buf[4096];
+    for (ssize_t n; (n = ::read(p.r, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  });
+  streams.flush_stdout();
+  streams.flush_stdout();
+  p.close_w();
+  reader.join();
+  EXPECT_EQ(poll.polls.load(), 1);
+  EXPECT_TRUE(got == filler + "prompt *Rupture*") << got.size() << " bytes, ending " << got.substr(std::min(got.size(), filler.size()));
+}
+
 TEST_F(Signals, WriteToAClosedPipeFailsWithoutKilling) {
   Pipe p;
   p.close_r();
@@ -180,6 +223,77 @@ TEST(PosixStreams, GatheredOutputGoesOutBeforeEachRead) {
   streams.flush_stdout();
   EXPECT_EQ(available(), "fin");
   EXPECT_FALSE(streams.write_failed());
+}
+
+// Gathered output at the edge of the buffer: a mix of short texts (taken
+// straight into the buffer) and longer writes, crossing the point where the
+// buffer is full. Nothing goes out before it is full; once it is, all that
+// was gathered goes out in order, and no byte is lost or doubled.
+TEST(PosixStreams, GatheredOutputIsHandedOnWholeAtTheEdgeOfTheBuffer) {
+  constexpr std::size_t kFull = PosixStreams::kOutBuffer;
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> sizes;
+  };
+  const Case cases[] = {
+      {"one short of full, then one byte", {kFull - 1, 1, 3}},
+      {"one short of full, then two bytes", {kFull - 1, 2, 3}},
+      {"short texts up to and past full", std::vector<std::size_t>(kFull / 7 + 3, 7)},
+      {"short texts, then a write larger than the buffer", {5, 9, 2 * kFull + 3, 4}},
+      {"halves and thirds", {kFull / 2, kFull / 3, kFull / 2, kFull / 3, kFull / 3, 1}},
+      {"empty writes between", {0, 3, 0, kFull - 3, 0, 16, 0}},
+  };
+  for (const Case& c : cases) {
+    Pipe p;
+    ::fcntl(p.r, F_SETFL, ::fcntl(p.r, F_GETFL) | O_NONBLOCK);
+    std::string sent, got;
+    std::size_t gathered = 0;  // since the last time the buffer went out
+    {
+      PosixStreams streams(0, p.w);
+      for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+        std::string piece;
+        for (std::size_t k = 0; k < c.sizes[i]; ++k) piece.push_back(static_cast<char>('a' + (sent.size() + k) % 23));
+        // Short texts come the editor's way, the rest the report's.
+        if (piece.size() <= 16) {
+          streams.put_stdout(piece);
+        } else {
+          streams.write_stdout(piece);
+        }
+        sent += piece;
+        gathered += piece.size();
+        if (gathered >= kFull) gathered = 0;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(p.r, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+        ASSERT_EQ(got.size(), sent.size() - gathered) << c.what << ", after write " << i;
+      }
+    }
+    char buf[4096];
+    for (ssize_t n; (n = ::read(p.r, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    EXPECT_TRUE(got == sent) << c.what << ": " << got.size() << " of " << sent.size() << " bytes";
+  }
+}
+
+// Bytes taken from the read-ahead block (the editor's way) and through the
+// call share one position: in order, and given back after the last one used.
+TEST(PosixStreams, ReadAheadAndCallShareThePlaceInARegularFile) {
+  char name[] = "/tmp/teinvox-mixed-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ::unlink(name);
+  std::string text;
+  for (std::size_t i = 0; text.size() < PosixStreams::kInBlock + 50; ++i) text.push_back(static_cast<char>('0' + i % 10));
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  const std::size_t used = PosixStreams::kInBlock + 7;
+  {
+    PosixStreams streams(fd, 1);
+    std::string got;
+    for (std::size_t i = 0; i < used; ++i)
+      got.push_back(static_cast<char>(i % 3 == 0 ? streams.read_stdin_byte() : streams.get_stdin_byte()));
+    EXPECT_EQ(got, text.substr(0, used));
+  }
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(used)) << "given back when the streams end";
+  ::close(fd);
 }
 
 // A regular file as standard input: read in blocks, yet left for the next
