@@ -93,7 +93,12 @@ void insert_run(Editor& ed, std::string_view run) {
     return;
   }
   if (p == old_len) {
-    ed.line.append(run);  // at the end insert and overwrite agree
+    // At the end insert and overwrite agree.
+    if (n == 1) {
+      ed.line.push_back(run[0]);
+    } else {
+      ed.line.append(run);
+    }
   } else if (ed.insert) {
     ed.line.insert(p, run);
   } else {

@@ -22,8 +22,8 @@ void end_answer_line(Console& con) {
 }
 
 // Asks until an answer converts to exactly one value of the kind, ending at
-// the line's end; returns it.
-ConversionResult ask(Console& con, std::string_view prompt, std::uint8_t flags, AnswerKind kind) {
+// the line's end; gives it in `answer`.
+void ask(Console& con, std::string_view prompt, std::uint8_t flags, AnswerKind kind, Answer& answer) {
   std::string line;
   for (;;) {
     write_text(con, prompt);
@@ -36,7 +36,8 @@ ConversionResult ask(Console& con, std::string_view prompt, std::uint8_t flags, 
     ConversionResult converted = convert_answer_code(line, 0, kind);
     if (converted.error == ErrorCode::kNone && converted.answer.separator == line.size()) {
       refresh_screen(con);
-      return converted;
+      answer = std::move(converted.answer);
+      return;
     }
     if (converted.error != ErrorCode::kNone) {
       new_line(con);
@@ -51,11 +52,15 @@ ConversionResult ask(Console& con, std::string_view prompt, std::uint8_t flags, 
 }  // namespace
 
 void read_input(Console& con, std::string_view prompt, std::uint8_t flags, std::int16_t& dest) {
-  dest = ask(con, prompt, flags, AnswerKind::kInteger).answer.integer;
+  Answer answer;
+  ask(con, prompt, flags, AnswerKind::kInteger, answer);
+  dest = answer.integer;
 }
 
 void read_input(Console& con, std::string_view prompt, std::uint8_t flags, std::string& dest) {
-  dest = std::move(ask(con, prompt, flags, AnswerKind::kText).answer.text);
+  Answer answer;
+  ask(con, prompt, flags, AnswerKind::kText, answer);
+  dest = std::move(answer.text);
 }
 
 }  // namespace teinvox

@@ -100,13 +100,15 @@ DecimalForm decimal_form(float magnitude) {
 }  // namespace
 
 NumberText format_integer(std::int16_t value) {
-  TextBuilder out;
-  out.put(value < 0 ? '-' : ' ');
-  const int magnitude = std::abs(static_cast<int>(value));
-  char digits[8];
-  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-  out.put(digits, static_cast<int>(end - digits));
-  return out.text;
+  NumberText text;
+  text.bytes[0] = value < 0 ? '-' : ' ';
+  unsigned magnitude = static_cast<unsigned>(std::abs(static_cast<int>(value)));
+  // The digits, written from the last one back (a prompt prints one of
+  // these for each answer).
+  const int count = magnitude >= 10000 ? 5 : magnitude >= 1000 ? 4 : magnitude >= 100 ? 3 : magnitude >= 10 ? 2 : 1;
+  for (int i = count; i >= 1; --i, magnitude /= 10) text.bytes[i] = static_cast<char>('0' + magnitude % 10);
+  text.size = static_cast<std::uint8_t>(count + 1);
+  return text;
 }
 
 NumberText format_single(float value) {

@@ -11,7 +11,9 @@
 namespace teinvox {
 
 struct NumberText {
-  char bytes[14] = {};
+  // 16 bytes in all, so that a returned text travels in two registers
+  // rather than being put together a byte at a time.
+  char bytes[15] = {};
   std::uint8_t size = 0;
   std::string_view view() const { return {bytes, size}; }
 };

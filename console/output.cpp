@@ -140,6 +140,7 @@ namespace {
 }  // namespace
 
 void write_text(Console& con, std::string_view text) {
+  if (text.empty()) return;
   if (con.rt.stdout_redirected && !may_hold_line_end(text)) {
     stream_bytes(con, text);
     return;
