@@ -160,7 +160,7 @@ void new_line(Console& con) {
   if (echoing(con)) echo_line_end(con);
 }
 
-void refresh_screen(Console& con) {
+void refresh_changes(Console& con) {
   if (con.printer_queued) {
     con.printer_queued = false;
     if (Printer* p = con.rt.host.printer) p->flush();

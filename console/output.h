@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace teinvox {
+#include "console/console.h"
 
-struct Console;
+namespace teinvox {
 
 // The lower operations: output goes to standard output when it is not the
 // console, else to the screen, with the printer echo.
@@ -22,8 +22,13 @@ void echo_char(Console& con, std::uint8_t b);
 // printer echo).
 void write_char_on_screen(Console& con, std::uint8_t b);
 void new_line_on_screen(Console& con);
-// Hands the image to the display when it changed since the last refresh.
-void refresh_screen(Console& con);
+// Hands the image to the display when it changed since the last refresh,
+// and the printer what it was given since its last flush. The check is
+// inline: most calls find nothing to do.
+void refresh_changes(Console& con);
+inline void refresh_screen(Console& con) {
+  if (con.screen.dirty || con.printer_queued) refresh_changes(con);
+}
 void ring_bell(Console& con);
 // Column that the fitting rule of channel 0 counts from: the stream's when
 // standard output is not the console, else the screen cursor's (1..81).
