@@ -156,8 +156,7 @@ bool BreakWatcher::on_key(const Key& key) {
   }
 }
 
-void begin_statement(Runtime& rt, std::uint16_t place) {
-  rt.place = place;
+void take_statement_events(Runtime& rt) {
   if (!rt.brk.event_waiting.exchange(false) && !rt.brk.paused) return;
   if (!rt.module.statement_break_check) {
     // The module does not poll at its statements: leave the events for the

@@ -47,7 +47,10 @@ struct BreakState {
 
 // Start of every statement of the program's own code; `place` identifies the
 // statement for the error report. Does not return when it finds the break.
-void begin_statement(Runtime& rt, std::uint16_t place);
+// Defined with the Runtime (run_state.h): mostly a store and two tests.
+inline void begin_statement(Runtime& rt, std::uint16_t place);
+// The rest of begin_statement, once an event waits or the run is paused.
+void take_statement_events(Runtime& rt);
 // Steps 1 to 3 of begin_statement, for the line editor's key wait.
 void poll_break(Runtime& rt);
 bool printer_echo(const Runtime& rt);

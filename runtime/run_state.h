@@ -206,4 +206,9 @@ enum class LowestLayerFault : std::uint8_t { kR6002, kR6003 };
 // The pause before the key wait, in milliseconds.
 inline constexpr int kKeyWaitPauseMs = 50;
 
+inline void begin_statement(Runtime& rt, std::uint16_t place) {
+  rt.place = place;
+  if (rt.brk.event_waiting.load() || rt.brk.paused) take_statement_events(rt);
+}
+
 }  // namespace teinvox
