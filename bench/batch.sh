@@ -45,9 +45,10 @@ rss() {
 }
 
 # instructions of the generation alone (the generator and every item it
-# prints, inside the batch run), per byte of the file
+# prints, inside the batch run), per byte of the file; the generator is a
+# template, whose name callgrind shows after its return type
 gen_ins=$(cd t && valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-  --toggle-collect='teinvox::write_palette_program*' "$bin" <../answers 2>&1 >/dev/null | sed -n 's/.*Collected : //p')
+  --toggle-collect='*teinvox::write_palette_program<*' "$bin" <../answers 2>&1 >/dev/null | sed -n 's/.*Collected : //p')
 # the same through Google Benchmark (bench/generation_bench.cpp), when built
 # next to the program: time per run and instructions per byte
 bench_bin="$(dirname "$bin")/bench/teinvox_bench"

@@ -165,9 +165,9 @@ NumberText format_single(float value) {
   return out.text;
 }
 
-std::string_view SingleTextCache::add(std::uint32_t bits, float value) {
+std::string_view SingleTextCache::add(std::uint32_t bits, float value, Spare& spare) {
   const NumberText t = format_single(value);
-  char* bytes = uncached_;
+  char* bytes = spare.bytes;
   if (used_ < kSlots / 4 * 3) {
     if (!slots_) slots_ = std::make_unique_for_overwrite<Entry[]>(kSlots);
     std::uint32_t i = first_slot(bits);

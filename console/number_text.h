@@ -35,14 +35,21 @@ class SingleTextCache {
     n.size = static_cast<std::uint8_t>(t.size() - 1);
     return n;
   }
+  // Room for one item text that the full table has no room for.
+  struct Spare {
+    char bytes[15];
+  };
   // The value as a print item shows it: its text and one blank. The view
   // lives as long as the cache, or (a value the full table has no room for)
-  // until the next such value.
-  std::string_view item_text(float value) {
+  // as long as spare, which then holds it.
+  std::string_view item_text(float value, Spare& spare) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     if (const Entry* e = find(bits)) return {e->bytes, e->size + 1u};
-    return add(bits, value);
+    return add(bits, value, spare);
   }
+  // The same; a value the full table has no room for lives until the next
+  // such value.
+  std::string_view item_text(float value) { return item_text(value, spare_); }
 
  private:
   static constexpr std::uint32_t kSlotBits = 10;
@@ -65,13 +72,13 @@ class SingleTextCache {
     return nullptr;
   }
   // Works the text out, keeping it in the table while it has room.
-  std::string_view add(std::uint32_t bits, float value);
+  std::string_view add(std::uint32_t bits, float value, Spare& spare);
   // Made at the first value and left unset: a slot is read only once its
   // bit in used_slots_ says it holds a value.
   std::unique_ptr<Entry[]> slots_;
   std::uint64_t used_slots_[kSlots / 64] = {};
   std::uint32_t used_ = 0;
-  char uncached_[15] = {};
+  Spare spare_{};
 };
 
 }  // namespace teinvox

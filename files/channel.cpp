@@ -325,15 +325,13 @@ void channel_print_item_through_device(FileServices& fs, std::int16_t channel, s
   }
 }
 
-void channel_print_line_slow(FileServices& fs, std::int16_t channel, std::size_t count, LineTexts texts) {
+void channel_print_line_slow(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items) {
   Channel* ch = valid_number(channel) ? fs.channels[channel].get() : nullptr;
-  bool printable = ch && ch->direct_items && count > 0;
-  for (std::size_t i = 0; printable && i < count; ++i) {
-    const std::string_view text = texts(i);
-    printable = !any_control_byte(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  }
+  bool printable = ch && ch->direct_items && !items.empty();
+  for (std::size_t i = 0; printable && i < items.size(); ++i)
+    printable = !any_control_byte(reinterpret_cast<const std::uint8_t*>(items[i].data()), items[i].size());
   if (!printable) {
-    for (std::size_t i = 0; i < count; ++i) channel_print_item(fs, channel, texts(i), i + 1 == count);
+    for (std::size_t i = 0; i < items.size(); ++i) channel_print_item(fs, channel, items[i], i + 1 == items.size());
     return;
   }
   // With no width and no control byte the items' bytes and the line end go
@@ -341,8 +339,7 @@ void channel_print_line_slow(FileServices& fs, std::int16_t channel, std::size_t
   // further byte comes; at that moment the items would have counted the
   // column up to there and left the channel current.
   fs.current = ch;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view text = texts(i);
+  for (std::string_view text : items) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
     std::size_t n = text.size();
     while (n > 0) {

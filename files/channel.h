@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -93,30 +92,14 @@ inline void channel_print_item(FileServices& fs, std::int16_t channel, std::stri
 // channel_print_item through the channel's device, for every case.
 void channel_print_item_through_device(FileServices& fs, std::int16_t channel, std::string_view text,
                                       bool end_line);
-// The texts of a line's items, item i asked for as texts(i): a reference to
-// the caller's callable. A text may be asked for more than once and must be
-// the same each time; each view need only last until the next call.
-class LineTexts {
- public:
-  template <typename F>
-    requires std::is_invocable_r_v<std::string_view, const F&, std::size_t> &&
-             (!std::is_same_v<std::remove_cvref_t<F>, LineTexts>)
-  LineTexts(const F& f)  // NOLINT(google-explicit-constructor): a lambda is passed as it is
-      : object_(std::addressof(f)),
-        call_([](const void* object, std::size_t i) -> std::string_view {
-          return (*static_cast<const F*>(object))(i);
-        }) {}
-  std::string_view operator()(std::size_t i) const { return call_(object_, i); }
-
- private:
-  const void* object_;
-  std::string_view (*call_)(const void*, std::size_t);
-};
-
+// A line of more items than this goes item by item when it cannot be
+// copied in at once.
+inline constexpr std::size_t kMaxLineItems = 8;
 // A whole line of one print statement: channel_print_item of each of the
 // count items in turn, the last one ending the line (no item: nothing
-// happens). A line for a disk file that fits its buffer is copied in here,
-// without a call; texts(i) gives item i's text (see LineTexts).
+// happens). texts(i) gives item i's text, the same each time it is asked,
+// and each view lives until this returns. A line for a disk file that fits
+// its buffer is copied in here, without a call, straight from the texts.
 template <typename F>
 void channel_print_line(FileServices& fs, std::int16_t channel, std::size_t count, const F& texts);
 inline void channel_print_line(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items);
@@ -124,7 +107,7 @@ inline void channel_print_line(FileServices& fs, std::int16_t channel, std::span
 // leave it: a disk file with direct_items takes a line with no control byte
 // in one pass, flushing the buffer where the items would flush it; any other
 // line goes item by item.
-void channel_print_line_slow(FileServices& fs, std::int16_t channel, std::size_t count, LineTexts texts);
+void channel_print_line_slow(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items);
 // The column the next byte lands in on the current output channel, counted
 // from 1 as the screen cursor counts (1 after the open and after a 0x0D; on
 // SCRN the screen cursor's column, 1..81), and the channel's width (255: no
@@ -250,7 +233,8 @@ inline void channel_print_item(FileServices& fs, std::int16_t channel, std::stri
 }
 
 template <typename F>
-inline void channel_print_line(FileServices& fs, std::int16_t channel, std::size_t count, const F& texts) {
+[[gnu::always_inline]] inline void channel_print_line(FileServices& fs, std::int16_t channel, std::size_t count,
+                                                      const F& texts) {
   // As channel_print_item: when the whole line and its line end fit the
   // buffer, nothing moves an item and no byte is a control byte, each item
   // would have been copied in by itself; the line is copied in one go and
@@ -278,7 +262,15 @@ inline void channel_print_line(FileServices& fs, std::int16_t channel, std::size
       return;
     }
   }
-  channel_print_line_slow(fs, channel, count, texts);
+  // The texts are gathered here, not handed over as the callable, so that
+  // what they are made from never leaves this function.
+  if (count <= kMaxLineItems) {
+    std::array<std::string_view, kMaxLineItems> views;
+    for (std::size_t i = 0; i < count; ++i) views[i] = texts(i);
+    channel_print_line_slow(fs, channel, std::span<const std::string_view>(views.data(), count));
+  } else {
+    for (std::size_t i = 0; i < count; ++i) channel_print_item(fs, channel, texts(i), i + 1 == count);
+  }
 }
 
 inline void channel_print_line(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items) {

@@ -1,5 +1,6 @@
 #include "wizard/dialogue.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -123,10 +124,13 @@ void write_palette_file(Console& con, FileServices& fs, std::string_view name, s
   begin_statement(rt, kGenerate);
   write_palette_program(count, colour_list, [&con](std::span<const LineItem> items) {
     begin_statement(con.rt, kProgramLine);
-    // One line of the file: its texts (a single's from the run's cache).
-    channel_print_line(con.fs, kSourceFile, items.size(), [&con, items](std::size_t i) {
-      const auto* text = std::get_if<std::string_view>(&items[i]);
-      return text ? *text : con.single_texts.item_text(*std::get_if<float>(&items[i]));
+    // One line of the file: its texts (a single's from the run's cache, or
+    // its own spare while the cache is full).
+    std::array<SingleTextCache::Spare, kMaxLineItems> spares;
+    channel_print_line(con.fs, kSourceFile, items.size(), [&con, items, &spares](std::size_t i) {
+      const LineItem& item = items[i];
+      if (item.index() == 0) return *std::get_if<std::string_view>(&item);
+      return con.single_texts.item_text(*std::get_if<float>(&item), spares[i]);
     });
   });
 

@@ -2,12 +2,16 @@
 // chosen colours, handed line by line to a sink as texts and reals.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <type_traits>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <variant>
+
+#include "wizard/palette_model.h"
+#include "wizard/palette_texts.h"
 
 namespace teinvox {
 
@@ -16,24 +20,6 @@ inline constexpr std::int16_t max_colour_count = 254;
 
 // A text item, or a real that the sink prints as its number text and a blank.
 using LineItem = std::variant<std::string_view, float>;
-// Receives one line per call, 1 to 4 items; the items live only for the call.
-// A reference to the caller's callable, not a copy: one indirect call per
-// line, nothing allocated. It must not outlive the callable it was made from.
-class LineSink {
- public:
-  template <typename F>
-    requires std::is_invocable_v<F&, std::span<const LineItem>> && (!std::is_same_v<std::remove_cvref_t<F>, LineSink>)
-  LineSink(F&& f)  // NOLINT(google-explicit-constructor): a lambda is passed as it is
-      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_([](void* object, std::span<const LineItem> items) {
-          (*static_cast<std::remove_reference_t<F>*>(object))(items);
-        }) {}
-  void operator()(std::span<const LineItem> items) const { call_(object_, items); }
-
- private:
-  void* object_;
-  void (*call_)(void*, std::span<const LineItem>);
-};
 
 // Palette indices s..e that blend colour k-1 into colour k (k = 2..count).
 struct PaletteSegment {
@@ -45,10 +31,44 @@ PaletteSegment palette_segment(std::int16_t colour_count, std::int16_t k);
 // The amount a channel moves per palette index: (count - 1) * 0.25.
 float channel_step(std::int16_t colour_count);
 
+// Hands the program to sink one line per call, as a span of 1 to 4 items
+// that lives only for the call. The sink is called in place, not through a
+// pointer, so that each line's items and their kinds are known where it is
+// printed; the generator itself stays one function of its own per sink.
 // colour_list holds a colour code at indices 1..colour_count (index 0 unused).
 // A count outside 2..254 or a list shorter than count + 1 is a caller's
 // mistake and throws std::invalid_argument before any line is handed over.
-void write_palette_program(std::int16_t colour_count,
-                           std::span<const std::int16_t> colour_list, const LineSink& sink);
+template <typename Sink>
+  requires std::is_invocable_v<Sink&, std::span<const LineItem>>
+[[gnu::noinline]] void write_palette_program(std::int16_t colour_count, std::span<const std::int16_t> colour_list, Sink&& sink) {
+  using namespace palette_texts;
+  // Throws for a bad count or list before any line is handed over.
+  const PaletteProgram program = describe_palette_program(colour_count, colour_list);
+  // One line whose items sit in a local array: nothing is allocated.
+  auto line = [&sink](auto... items) {
+    const std::array<LineItem, sizeof...(items)> list{LineItem{items}...};
+    sink(std::span<const LineItem>(list));
+  };
+
+  for (auto text : opening) line(text);
+  for (std::size_t c = 0; c < channel_count; ++c) {
+    line(program.start_values[c] == 0.0f ? channels[c].empty : channels[c].full);
+  }
+
+  for (const PaletteBlock& block : program.blocks) {
+    line(segment_for, block.start, segment_to, block.end);
+    for (std::size_t c = 0; c < channel_count; ++c) {
+      const ChannelTexts& ch = channels[c];
+      const ChannelStep& step = block.steps[c];
+      if (step.kind == StepKind::rise) line(ch.rise, step.amount);
+      if (step.kind == StepKind::fall) line(ch.fall, step.amount);
+      line(ch.clamp_low);
+      line(ch.clamp_high);
+    }
+    for (auto text : block_end) line(text);
+  }
+
+  for (auto text : closing) line(text);
+}
 
 }  // namespace teinvox

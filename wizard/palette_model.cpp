@@ -34,9 +34,18 @@ PaletteProgram describe_palette_program(std::int16_t colour_count,
   if (colour_list.size() < static_cast<std::size_t>(colour_count) + 1) {
     throw std::invalid_argument("colour list shorter than the colour count");
   }
+  // The channels each code lights, asked once per code, not twice per block;
+  // entry 0 stands for any value that is not a code and lights nothing.
+  std::array<std::array<bool, channel_count>, last_colour_code + 1> lit_by_code{};
+  for (std::int16_t code = first_colour_code; code <= last_colour_code; ++code) {
+    for (std::size_t c = 0; c < channel_count; ++c) lit_by_code[code][c] = channel_is_lit[c](code);
+  }
+  auto lit = [&](std::int16_t code) -> const std::array<bool, channel_count>& {
+    return lit_by_code[code >= first_colour_code && code <= last_colour_code ? code : 0];
+  };
   PaletteProgram program;
   for (std::size_t c = 0; c < channel_count; ++c) {
-    program.start_values[c] = channel_is_lit[c](colour_list[1]) ? full : 0.0f;
+    program.start_values[c] = lit(colour_list[1])[c] ? full : 0.0f;
   }
   const float step = channel_step(colour_count);
   program.blocks.reserve(static_cast<std::size_t>(colour_count) - 1);
@@ -47,10 +56,12 @@ PaletteProgram describe_palette_program(std::int16_t colour_count,
     block.end = static_cast<float>(seg.end);
     // A channel lit in the new colour rises (even if already lit); one lit
     // only in the previous colour falls; one lit in neither stays.
+    const auto& lit_now = lit(colour_list[k]);
+    const auto& lit_before = lit(colour_list[k - 1]);
     for (std::size_t c = 0; c < channel_count; ++c) {
-      if (channel_is_lit[c](colour_list[k])) {
+      if (lit_now[c]) {
         block.steps[c] = {StepKind::rise, step};
-      } else if (channel_is_lit[c](colour_list[k - 1])) {
+      } else if (lit_before[c]) {
         block.steps[c] = {StepKind::fall, step};
       }
     }
@@ -72,7 +83,7 @@ PaletteRun run_palette_program(const PaletteProgram& program) {
         if (step.kind == StepKind::rise) v = v + step.amount;
         if (step.kind == StepKind::fall) v = v - step.amount;
         if (!std::isfinite(v)) {
-          run.fault = PaletteFault{b, static_cast<Channel>(c)};
+          run.fault = PaletteFault{b, static_cast<ColourChannel>(c)};
           return run;
         }
         if (v < 0.0f) v = 0.0f;
@@ -84,12 +95,12 @@ PaletteRun run_palette_program(const PaletteProgram& program) {
         return run;
       }
       // int() is the floor; after the clamps every channel is 0..63.
-      auto six_bits = [&](Channel c) {
+      auto six_bits = [&](ColourChannel c) {
         return static_cast<std::uint8_t>(std::floor(value[static_cast<std::size_t>(c)]));
       };
       if (*index < run.palette.size()) {
-        run.palette[*index] = {six_bits(Channel::red), six_bits(Channel::green),
-                               six_bits(Channel::blue)};
+        run.palette[*index] = {six_bits(ColourChannel::red), six_bits(ColourChannel::green),
+                               six_bits(ColourChannel::blue)};
       }
     }
   }

@@ -15,7 +15,7 @@
 namespace teinvox {
 
 // The channels in the order the program handles them: r, b, v.
-enum class Channel : std::uint8_t { red, blue, green };
+enum class ColourChannel : std::uint8_t { red, blue, green };
 inline constexpr std::size_t channel_count = 3;
 
 enum class StepKind : std::uint8_t { none, rise, fall };
@@ -30,11 +30,11 @@ struct ChannelStep {
 struct PaletteBlock {
   float start = 0;
   float end = 0;
-  std::array<ChannelStep, channel_count> steps{};  // indexed by Channel
+  std::array<ChannelStep, channel_count> steps{};  // indexed by ColourChannel
 };
 
 struct PaletteProgram {
-  std::array<float, channel_count> start_values{};  // indexed by Channel
+  std::array<float, channel_count> start_values{};  // indexed by ColourChannel
   std::vector<PaletteBlock> blocks;
 };
 
@@ -52,7 +52,7 @@ using Palette = std::array<Rgb6, 256>;
 // entry index outside the array's 0..256.
 struct PaletteFault {
   std::size_t block = 0;
-  std::optional<Channel> overflowing;  // empty: the index is out of range
+  std::optional<ColourChannel> overflowing;  // empty: the index is out of range
   bool operator==(const PaletteFault&) const = default;
 };
 

@@ -7,7 +7,7 @@
 
 namespace teinvox::palette_texts {
 
-// Per-channel texts, indexed by Channel (red, blue, green).
+// Per-channel texts, indexed by ColourChannel (red, blue, green).
 struct ChannelTexts {
   std::string_view full;        // start value 63
   std::string_view empty;       // start value 0

@@ -297,5 +297,20 @@ TEST(SingleTextCache, GivesEveryValueItsOwnTextAgainAndAgain) {
   }
 }
 
+// Once the table is full, a value's item text lives in the spare it was
+// given: several values of one line keep their texts side by side.
+TEST(SingleTextCache, ValuesPastAFullTableKeepTheirTextsInTheirSpares) {
+  SingleTextCache cache;
+  for (int k = 0; k < 2000; ++k) cache.item_text(static_cast<float>(k) + 0.5f);
+  const float line[] = {1e-20f, 3.4e38f, -63.25f, 0.001f};
+  SingleTextCache::Spare spares[4];
+  std::string_view texts[4];
+  for (int i = 0; i < 4; ++i) texts[i] = cache.item_text(line[i], spares[i]);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::string(texts[i]), std::string(format_single(line[i]).view()) + " ") << "value " << line[i];
+    EXPECT_TRUE(texts[i].data() == spares[i].bytes) << "value " << line[i] << " was kept in the table";
+  }
+}
+
 }  // namespace
 }  // namespace teinvox

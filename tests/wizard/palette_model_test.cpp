@@ -118,7 +118,7 @@ TEST(PaletteModel, RunOfEditedBlocks) {
       {"index past the array", {256, 257, {up, none, none}}, 0, {}, PaletteFault{0, {}}},
       {"index before the array", {-1, 3, {up, none, none}}, 0, {}, PaletteFault{0, {}}},
       {"a channel overflows", {1, 2, {huge_up, none, none}}, 3e38f, {},
-       PaletteFault{0, Channel::red}},
+       PaletteFault{0, ColourChannel::red}},
       {"a huge fall is clamped to 0", {1, 1, {huge_down, none, none}}, 63,
        {{1, {}}}, {}},
   };
