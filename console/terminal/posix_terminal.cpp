@@ -20,6 +20,11 @@ std::atomic<bool> g_redraw{false};                      // resize, or back from 
 std::atomic<std::atomic<bool>*> g_input_flag{nullptr};  // SIGIO: input arrived
 std::atomic<int> g_raw_fd{-1};                          // the terminal in raw mode
 std::atomic<bool> g_raw_on{false};  // raw mode is set (not handed back at a stop)
+// A frame waits to be written (bytes gathered, or an image not drawn yet): a
+// stop request is then left to the run, which writes it first (a handler
+// cannot render).
+std::atomic<bool> g_frame_waiting{false};
+std::atomic<bool> g_stop_asked{false};
 // Written before g_raw_fd is published; read by the stop and continue handlers.
 termios g_cooked{}, g_raw{};
 
@@ -78,9 +83,10 @@ void take_terminal_again(int fd) {
   g_redraw.store(true);
 }
 
-// A stop request (kill -TSTP): hand the terminal back, stop, and take it
-// again when continued.
-void on_tstp(int) {
+// Hands the terminal back, stops, and takes it again when continued. Only
+// calls that are async-signal-safe: run from the stop handler or, for a stop
+// left to the run, from the run itself.
+void stop_now() {
   int saved_errno = errno;
   int fd = g_raw_fd.load();
   if (fd >= 0 && g_raw_on.exchange(false)) {
@@ -101,6 +107,18 @@ void on_tstp(int) {
   ::sigaction(SIGTSTP, &mine, nullptr);
   take_terminal_again(g_raw_fd.load());
   errno = saved_errno;
+}
+
+// A stop request (kill -TSTP, or Ctrl-Z where it is the terminal's). With a
+// frame waiting, the run writes it and then stops, at its next refresh, wait
+// or statement poll (the input flag brings the poll to the terminal).
+void on_tstp(int) {
+  if (g_frame_waiting.load()) {
+    g_stop_asked.store(true);
+    if (std::atomic<bool>* flag = g_input_flag.load()) flag->store(true);
+    return;
+  }
+  stop_now();
 }
 
 // Continued after any stop (also SIGSTOP, which cannot be caught).
@@ -188,7 +206,6 @@ std::pair<int, int> PosixTerminal::size() const {
 }
 
 void PosixTerminal::write_out() {
-  held_since_ms_ = -1;
   last_write_ms_ = now_ms();
   std::size_t done = 0;
   while (done < out_.size() && !gone_) {
@@ -228,56 +245,82 @@ void PosixTerminal::terminal_gone() {
   if (hung_up) gone_ = true;
 }
 
-std::pair<int, int> PosixTerminal::drawing_size(bool resized) {
-  if (resized || drawn_size_.first == 0) drawn_size_ = size();
+std::pair<int, int> PosixTerminal::drawing_size() {
+  if (drawn_size_.first == 0) drawn_size_ = size();
   return drawn_size_;
 }
 
-void PosixTerminal::redraw_if_resized() {
-  if (!can_write() || !g_redraw.exchange(false)) return;
-  renderer_.invalidate();
-  drawn_size_ = size();
-  if (have_image_) {
-    auto [rows, cols] = drawn_size_;
-    renderer_.render(*last_image_, rows, cols, out_);
-    write_out();
+// Renders into out_ the image held, and the bells asked for. After a resize
+// or a return from a stop the image is redrawn whole, held or not.
+void PosixTerminal::render_held() {
+  if (g_redraw.exchange(false)) {
+    renderer_.invalidate();
+    drawn_size_ = size();
+    held_ = true;
   }
+  if (held_ && have_image_) {
+    auto [rows, cols] = drawing_size();
+    renderer_.render(*last_image_, rows, cols, out_);
+  }
+  held_ = false;
+  send_bells();
+}
+
+// Writes the frame (what is gathered, then the image held) in one write,
+// then takes a stop that came meanwhile.
+void PosixTerminal::flush() {
+  if (can_write()) {
+    render_held();
+    if (!out_.empty()) write_out();
+  }
+  end_frame();
+}
+
+// Nothing waits to be written any more; a stop left to the run is taken now.
+void PosixTerminal::end_frame() {
+  held_ = false;
+  frame_since_ms_ = -1;
+  g_frame_waiting.store(false);
+  if (g_stop_asked.exchange(false)) stop_now();
 }
 
 void PosixTerminal::refresh(const ScreenImage& image) {
   if (!can_write()) {
     bells_pending_ = 0;
+    end_frame();
     return;
   }
-  const bool resized = g_redraw.exchange(false);
-  if (resized) renderer_.invalidate();
   if (!last_image_) last_image_ = std::make_unique<ScreenImage>();
   *last_image_ = image;
   have_image_ = true;
-  auto [rows, cols] = drawing_size(resized);
-  renderer_.render(image, rows, cols, out_);
-  send_bells();
-  if (out_.empty()) return;
-  // A refresh after a quiet spell goes out at once (a typed key's echo is one
-  // write). The bytes of refreshes that follow each other closely, as when a
-  // program is listed on the screen, are gathered and go out a frame at a
-  // time, and before any wait: the same bytes in fewer writes.
+  held_ = true;
+  // A refresh after a quiet spell is written at once (a typed key's echo is
+  // one write). Refreshes that follow each other closely, as when a program
+  // is listed on the screen, make a frame, written once it has lasted
+  // kFrameMs, and before any wait, sleep, stop or the end. Within a frame each
+  // refresh is drawn until kEagerBytes are gathered; after that only the
+  // newest image is, when the frame is written: the terminal is brought
+  // straight to it, by a scroll of several rows where the text scrolled.
   const long long now = now_ms();
-  if (now - last_write_ms_ >= frame_ms_ || (held_since_ms_ >= 0 && now - held_since_ms_ >= frame_ms_)) {
-    write_out();
-  } else if (held_since_ms_ < 0) {
-    held_since_ms_ = now;
+  if (now - last_write_ms_ >= frame_ms_ || (frame_since_ms_ >= 0 && now - frame_since_ms_ >= frame_ms_) ||
+      g_stop_asked.load()) {
+    flush();
+    return;
+  }
+  if (out_.size() < kEagerBytes) render_held();
+  if (frame_since_ms_ < 0 && (held_ || !out_.empty())) {
+    frame_since_ms_ = now;
+    g_frame_waiting.store(true);
   }
 }
 
 void PosixTerminal::before_blocking() {
-  if (!can_write()) return;
-  send_bells();
-  if (!out_.empty()) write_out();
+  if (can_write()) flush();
 }
 
 void PosixTerminal::write_text(std::string_view cp850_bytes) {
   if (!can_write()) return;
+  flush();  // what is held goes first
   for (unsigned char b : cp850_bytes) {
     // Line ends and the bell act as themselves; every other byte is its glyph.
     if (b == '\r' || b == '\n' || b == '\a')
@@ -301,12 +344,17 @@ void PosixTerminal::give_back() {
   if (fd_ < 0 || given_back_) return;
   TtouHeld held;  // an end in the background must not stop the process
   if (!gone_) {
-    renderer_.give_back(out_);  // after what is still gathered
+    // What is held, then the hand-back, in one write.
+    if (held_) render_held();
+    renderer_.give_back(out_);
     send_bells();
     write_out();
   }
   bells_pending_ = 0;
   given_back_ = true;
+  held_ = false;
+  frame_since_ms_ = -1;
+  g_frame_waiting.store(false);
   int mine = fd_;
   // Still raw, unless handed back at a stop and not taken again since (the
   // run then ends in the background, on a terminal that is the shell's).
@@ -317,6 +365,9 @@ void PosixTerminal::give_back() {
   ::sigaction(SIGCONT, &old_cont_, nullptr);
   if (tstp_caught_) ::sigaction(SIGTSTP, &old_tstp_, nullptr);
   if (raw) ::tcsetattr(fd_, TCSANOW, &cooked_);
+  // A stop left to the run that did not reach it: the terminal is back, so
+  // it is the shell's own stop now.
+  if (g_stop_asked.exchange(false)) ::raise(SIGTSTP);
 }
 
 void PosixTerminal::dispatch() {
@@ -360,6 +411,7 @@ bool PosixTerminal::read_available() {
 }
 
 bool PosixTerminal::key_waiting() {
+  if (g_stop_asked.load()) flush();  // the statement poll, brought here by a stop
   // Keys still queued are taken first: a paste is one read, not one read
   // per character.
   if (!can_read() || !queue_.empty()) return !queue_.empty();
@@ -399,8 +451,7 @@ void PosixTerminal::wait_for_input(int timeout_ms) {
     return;
   }
   if (!can_read()) return;
-  redraw_if_resized();
-  before_blocking();  // the screen as it stands, and its bells, before the wait
+  flush();  // the screen as it stands, and its bells, before the wait
   if (decoder_.pending()) {
     key_waiting();
     return;
@@ -416,7 +467,7 @@ void PosixTerminal::wait_for_input(int timeout_ms) {
     while (::read(wake_r_, drain, sizeof drain) > 0) {
     }
   }
-  redraw_if_resized();
+  flush();  // a resize or a return from a stop during the wait
 }
 
 void PosixTerminal::discard_typeahead() {

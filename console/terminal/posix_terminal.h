@@ -24,8 +24,12 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
  public:
   // How long a lone Esc waits for the rest of a sequence.
   static constexpr int kEscWaitMs = 50;
-  // The bytes of refreshes closer together than this are sent together.
+  // Refreshes closer together than this make one frame, written once it
+  // has lasted this long, and before any wait.
   static constexpr int kFrameMs = 8;
+  // Within a frame, refreshes are drawn one by one until this many bytes
+  // are gathered; then only the newest image is drawn, when it is written.
+  static constexpr std::size_t kEagerBytes = 4096;
 
   // No terminal: nothing is drawn and no wait ever blocks.
   PosixTerminal() = default;
@@ -50,7 +54,7 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
   void terminal_gone() override;
   void write_text(std::string_view cp850_bytes) override;
 
-  // What refreshes have gathered goes out (before the process blocks
+  // What refreshes have held is drawn (before the process blocks
   // elsewhere: a read of a pipe, a sleep).
   void before_blocking() override;
 
@@ -69,7 +73,7 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
   // The lone-Esc wait (tests lengthen it to make a slow machine harmless).
   void set_esc_wait_ms(int ms) { esc_wait_ms_ = ms; }
   // The frame (tests lengthen it so that every refresh after the first is
-  // gathered).
+  // held).
   void set_frame_ms(int ms) { frame_ms_ = ms; }
   // The terminal's character set when it is not UTF-8 (not owned; nullptr:
   // UTF-8): what is drawn and what is typed go through it.
@@ -86,10 +90,12 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
   bool can_write() const { return fd_ >= 0 && !gone_ && !given_back_; }
   bool can_read() const { return fd_ >= 0 && !gone_ && !given_back_; }
   void write_out();
+  void render_held();
+  void flush();
+  void end_frame();
   void hang_up();
   bool read_available();
   void dispatch();
-  void redraw_if_resized();
   void stop_input_signal();
   void send_bells();
 
@@ -105,17 +111,19 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
   TerminalCharset* charset_ = nullptr;
   std::string typed_utf8_;
   std::string out_;
-  std::size_t bells_pending_ = 0;
+  std::size_t bells_pending_ = 0;  // each one rings: one per call of bell()
   long long last_write_ms_ = -1000000;  // monotonic clock
-  long long held_since_ms_ = -1;         // -1: nothing gathered
-  int frame_ms_ = kFrameMs;  // each one rings: one per call of bell()
+  // An image handed over and not drawn yet (the newest is last_image_).
+  bool held_ = false;
+  long long frame_since_ms_ = -1;  // -1: nothing waits to be written
+  int frame_ms_ = kFrameMs;
   // The self-pipe that the signal handlers write to: a wait polls it, so a
   // signal that comes just before the poll still ends the wait.
   int wake_r_ = -1, wake_w_ = -1;
   bool have_image_ = false;
   // The size as last asked; asked again only after a resize or a stop.
   std::pair<int, int> drawn_size_{0, 0};
-  std::pair<int, int> drawing_size(bool resized);
+  std::pair<int, int> drawing_size();
   std::unique_ptr<ScreenImage> last_image_;  // redrawn after a resize
   std::size_t write_calls_ = 0;
   std::size_t read_calls_ = 0;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/keys.h"
+#include "tests/console/terminal/terminal_model.h"
 #include "runtime/posix_host.h"
 #include "tests/support/child_exit.h"
 #include "tests/support/fake_host.h"
@@ -27,6 +28,7 @@ namespace teinvox {
 namespace {
 
 using testing::hex;
+using testing::TerminalModel;
 
 long long now_ms() {
   timespec ts;
@@ -189,6 +191,97 @@ TEST_F(PosixTerminalTest, CloseRefreshesAreGatheredAndShownBeforeAWait) {
   t.wait_for_input(0);
   EXPECT_EQ(t.write_calls(), 2u);
   EXPECT_EQ(hex(pty_.shown()), hex(want));
+}
+
+// Past the bytes a frame draws one by one, only the newest image is kept;
+// whatever comes next (a key wait, a read of a pipe or a sleep, the end) is
+// preceded by one write that brings the terminal to that image, in fewer
+// bytes than drawing every image.
+TEST_F(PosixTerminalTest, HeldFrameGoesOutWholeBeforeAWaitOrTheEnd) {
+  struct Way {
+    const char* what;
+    void (*then)(PosixTerminal&);
+  };
+  const Way ways[] = {
+      {"key wait", [](PosixTerminal& t) { t.wait_for_input(0); }},
+      {"read of a pipe, or a sleep", [](PosixTerminal& t) { t.before_blocking(); }},
+      {"end of the run", [](PosixTerminal& t) { t.give_back(); }},
+  };
+  const std::vector<ScreenImage> images = testing::listed_screens(300);
+  std::string every_image;
+  Renderer one_by_one;
+  for (const ScreenImage& img : images) one_by_one.render(img, 25, 80, every_image);
+  for (const Way& way : ways) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    PosixTerminal t(pty.slave());
+    t.set_frame_ms(60000);  // no frame ends within the test
+    for (const ScreenImage& img : images) t.refresh(img);
+    EXPECT_EQ(t.write_calls(), 1u) << way.what << ": the first image at once, the others held";
+    TerminalModel term(25, 80);
+    std::string sent = pty.shown(), rest;
+    std::thread reader([&] { rest = pty.shown(); });  // the write may not fit in the pty at once
+    way.then(t);
+    reader.join();
+    EXPECT_EQ(t.write_calls(), 2u) << way.what;
+    sent += rest;
+    term.feed(sent);
+    EXPECT_EQ(term.differences(images.back()), "") << way.what;
+    EXPECT_LT(sent.size(), every_image.size()) << way.what;
+  }
+}
+
+// A stop request while a frame is held: the run takes it at its statement
+// poll (which the request asks for) or its next refresh, so the frame is
+// written before the terminal is handed back.
+TEST_F(PosixTerminalTest, StopWhileAFrameIsHeldWritesTheFrameFirst) {
+  const std::vector<ScreenImage> images = testing::listed_screens(300);
+  for (bool at_refresh : {false, true}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    termios before = pty.modes();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setpgid(0, 0);  // not an orphaned group's stop (see above)
+      PosixTerminal t(pty.slave());
+      t.set_frame_ms(60000);
+      std::atomic<bool> poll_asked{false};
+      t.set_input_signal_flag(&poll_asked);
+      for (const ScreenImage& img : images) t.refresh(img);
+      raise(SIGTSTP);
+      // Not stopped yet: the frame is still held, and the poll is asked for.
+      if (t.write_calls() != 1 || !poll_asked.load()) testing::end_child(2);
+      if (at_refresh)
+        t.refresh(images.back());
+      else
+        t.key_waiting();
+      termios now{};
+      tcgetattr(pty.slave(), &now);  // continued: raw again
+      testing::end_child((now.c_lflag & ICANON) ? 3 : 0);
+    }
+    // What the child writes is read as it comes, until it has stopped.
+    int status = 0;
+    std::string sent;
+    for (long long deadline = now_ms() + 10000; waitpid(child, &status, WUNTRACED | WNOHANG) != child;) {
+      sent += pty.shown(5, 5);
+      if (now_ms() > deadline) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child never stopped";
+      }
+    }
+    ASSERT_TRUE(WIFSTOPPED(status)) << "ended with " << status;
+    EXPECT_TRUE(same_modes(pty.modes(), before));
+    sent += pty.shown(5, 5);
+    TerminalModel term(25, 80);
+    term.feed(sent);
+    EXPECT_EQ(term.differences(images.back()), "") << (at_refresh ? "at the refresh" : "at the poll");
+    kill(child, SIGCONT);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << (at_refresh ? "at the refresh" : "at the poll");
+  }
 }
 
 // Records every key the watcher sees; lets through all but 'x'.

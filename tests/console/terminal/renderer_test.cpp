@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "tests/console/terminal/terminal_model.h"
 #include "tests/support/fake_host.h"
 
 namespace teinvox {
 namespace {
 
 using testing::hex;
+using testing::TerminalModel;
 
 void put(ScreenImage& img, int row, int col, std::string_view text, std::uint8_t attr = 7) {
   for (std::size_t i = 0; i < text.size(); ++i)
@@ -176,7 +179,8 @@ TEST_F(RendererTest, WindowScrollIsSentAsAScrollThatLeavesRow25) {
     int by;
     const char* want;
   };
-  for (const Case& c : {Case{1, "\x1b[1;24r\x1b[S\x1b[24Hnew"}, Case{3, "\x1b[1;24r\x1b[3S\x1b[22Hnew"}}) {
+  for (const Case& c : {Case{1, "\x1b[1;24r\x1b[S\x1b[24Hnew"}, Case{3, "\x1b[1;24r\x1b[3S\x1b[22Hnew"},
+                        Case{23, "\x1b[1;24r\x1b[23S\nnew"}}) {
     img_ = ScreenImage{};
     for (int r = 1; r <= 24; ++r) put(img_, r, 1, "line " + std::to_string(r));
     put(img_, 25, 1, "row 25", 0x70);
@@ -189,6 +193,37 @@ TEST_F(RendererTest, WindowScrollIsSentAsAScrollThatLeavesRow25) {
     put(img_, 25 - c.by, 1, "new");
     EXPECT_BYTES(render(), c.want) << "scroll by " << c.by;
     EXPECT_BYTES(render(), "") << "what the terminal shows is known after the scroll";
+  }
+}
+
+// Drawing only every n-th image (a terminal sent only some of the frames)
+// leaves the terminal showing exactly the image each time: the scroll of
+// several rows moves rows 1-24 only, so the rows that moved are not drawn
+// again, and a jump past 24 rows redraws them.
+TEST(RendererFrames, EveryNthImageEndsOnTheSameScreenWithRow25Kept) {
+  const std::vector<ScreenImage> images = testing::listed_screens(120);
+  for (int every : {1, 2, 5, 23, 24, 25, 61}) {
+    Renderer r;
+    TerminalModel term(25, 80);
+    std::string out;
+    r.render(ScreenImage{}, 25, 80, out);
+    term.feed(out);
+    int last = -1;
+    for (int i = 0; i < static_cast<int>(images.size()); ++i) {
+      if ((i + 1) % every != 0 && i + 1 != static_cast<int>(images.size())) continue;
+      out.clear();
+      r.render(images[static_cast<std::size_t>(i)], 25, 80, out);
+      term.feed(out);
+      ASSERT_EQ(term.differences(images[static_cast<std::size_t>(i)]), "") << "every " << every << " image, image " << i;
+      if (last >= 0 && i - last < 24) {
+        // The new lines' text, their colours and moves, and one scroll.
+        std::size_t text = 0;
+        for (int j = last + 1; j <= i; ++j) text += testing::listed_line(j).size() + 12;
+        EXPECT_LE(out.size(), text + 16) << "rows drawn again after a scroll of " << i - last << ": " << hex(out);
+      }
+      last = i;
+    }
+    EXPECT_EQ(term.glyph(25, 1), "F");
   }
 }
 
