@@ -25,6 +25,13 @@ std::atomic<bool> g_raw_on{false};  // raw mode is set (not handed back at a sto
 // cannot render).
 std::atomic<bool> g_frame_waiting{false};
 std::atomic<bool> g_stop_asked{false};
+// A stop left to the run that the run does not reach by then (busy with a
+// slow disk, say) is taken anyway, without the frame: a timer of the process
+// sends SIGTSTP again. Made once a frame first waits; g_stop_timer is written
+// before g_stop_timer_on is set.
+constexpr long kStopDeadlineMs = 50;
+timer_t g_stop_timer{};
+std::atomic<bool> g_stop_timer_on{false};
 // Written before g_raw_fd is published; read by the stop and continue handlers.
 termios g_cooked{}, g_raw{};
 
@@ -112,9 +119,17 @@ void stop_now() {
 // A stop request (kill -TSTP, or Ctrl-Z where it is the terminal's). With a
 // frame waiting, the run writes it and then stops, at its next refresh, wait
 // or statement poll (the input flag brings the poll to the terminal).
-void on_tstp(int) {
-  if (g_frame_waiting.load()) {
-    g_stop_asked.store(true);
+void on_tstp(int, siginfo_t* info, void*) {
+  if (info && info->si_code == SI_TIMER) {
+    if (g_stop_asked.exchange(false)) stop_now();  // the run did not reach it in time
+    return;
+  }
+  if (g_frame_waiting.load() && g_stop_timer_on.load()) {
+    if (!g_stop_asked.exchange(true)) {
+      itimerspec deadline{};
+      deadline.it_value.tv_nsec = kStopDeadlineMs * 1000000L;
+      ::timer_settime(g_stop_timer, 0, &deadline, nullptr);
+    }
     if (std::atomic<bool>* flag = g_input_flag.load()) flag->store(true);
     return;
   }
@@ -185,7 +200,11 @@ PosixTerminal::PosixTerminal(int fd, bool owns_fd, bool answers_typed) {
   struct sigaction current {};
   ::sigaction(SIGTSTP, nullptr, &current);
   if (current.sa_handler != SIG_IGN) {  // a shell without job control ignores it
-    install(SIGTSTP, on_tstp, &old_tstp_);
+    struct sigaction sa {};
+    sa.sa_sigaction = on_tstp;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART | SA_SIGINFO;
+    ::sigaction(SIGTSTP, &sa, &old_tstp_);
     tstp_caught_ = true;
   }
 }
@@ -281,7 +300,11 @@ void PosixTerminal::end_frame() {
   held_ = false;
   frame_since_ms_ = -1;
   g_frame_waiting.store(false);
-  if (g_stop_asked.exchange(false)) stop_now();
+  if (g_stop_asked.exchange(false)) {
+    const itimerspec off{};
+    ::timer_settime(g_stop_timer, 0, &off, nullptr);  // its deadline is not needed
+    stop_now();
+  }
 }
 
 void PosixTerminal::refresh(const ScreenImage& image) {
@@ -310,6 +333,12 @@ void PosixTerminal::refresh(const ScreenImage& image) {
   if (out_.size() < kEagerBytes) render_held();
   if (frame_since_ms_ < 0 && (held_ || !out_.empty())) {
     frame_since_ms_ = now;
+    if (tstp_caught_ && !g_stop_timer_on.load()) {
+      sigevent ev{};
+      ev.sigev_notify = SIGEV_SIGNAL;
+      ev.sigev_signo = SIGTSTP;
+      if (::timer_create(CLOCK_MONOTONIC, &ev, &g_stop_timer) == 0) g_stop_timer_on.store(true);
+    }
     g_frame_waiting.store(true);
   }
 }
@@ -363,6 +392,8 @@ void PosixTerminal::give_back() {
   if (wake_w_ >= 0) set_signal_wake_fd(-1);
   ::sigaction(SIGWINCH, &old_winch_, nullptr);
   ::sigaction(SIGCONT, &old_cont_, nullptr);
+  // No deadline may come once the stop is the shell's again.
+  if (g_stop_timer_on.exchange(false)) ::timer_delete(g_stop_timer);
   if (tstp_caught_) ::sigaction(SIGTSTP, &old_tstp_, nullptr);
   if (raw) ::tcsetattr(fd_, TCSANOW, &cooked_);
   // A stop left to the run that did not reach it: the terminal is back, so

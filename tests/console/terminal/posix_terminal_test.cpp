@@ -284,6 +284,40 @@ TEST_F(PosixTerminalTest, StopWhileAFrameIsHeldWritesTheFrameFirst) {
   }
 }
 
+// A stop request while a frame is held, with the run busy elsewhere (a slow
+// disk): it is taken all the same, a short time later, without the frame.
+TEST_F(PosixTerminalTest, StopThatTheRunDoesNotReachIsTakenSoonAnyway) {
+  const std::vector<ScreenImage> images = testing::listed_screens(300);
+  termios before = pty_.modes();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);
+    PosixTerminal t(pty_.slave());
+    t.set_frame_ms(60000);
+    for (const ScreenImage& img : images) t.refresh(img);
+    raise(SIGTSTP);
+    const long long start = now_ms();
+    while (now_ms() - start < 2000) {
+      // busy, never at the terminal
+    }
+    termios now{};
+    tcgetattr(pty_.slave(), &now);  // continued: raw again
+    testing::end_child((now.c_lflag & ICANON) ? 3 : 0);
+  }
+  int status = 0;
+  const long long start = now_ms();
+  while (waitpid(child, &status, WUNTRACED | WNOHANG) != child) pty_.shown(5, 5);
+  const long long waited = now_ms() - start;
+  ASSERT_TRUE(WIFSTOPPED(status)) << "ended with " << status;
+  EXPECT_LT(waited, 1500) << "stopped only once the run was done";
+  EXPECT_TRUE(same_modes(pty_.modes(), before));
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Records every key the watcher sees; lets through all but 'x'.
 struct RecordingWatcher : KeyWatcher {
   std::vector<Key> seen;
