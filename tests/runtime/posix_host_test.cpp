@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <poll.h>
@@ -271,6 +272,25 @@ TEST(PosixStreams, GatheredOutputIsHandedOnWholeAtTheEdgeOfTheBuffer) {
     for (ssize_t n; (n = ::read(p.r, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
     EXPECT_TRUE(got == sent) << c.what << ": " << got.size() << " of " << sent.size() << " bytes";
   }
+}
+
+// The editor's way of reading a pipe: nothing is read ahead, so each byte
+// is a read, and what was gathered for standard output goes out before it.
+TEST(PosixStreams, EditorReadsOfAPipeHandOnThePromptFirst) {
+  Pipe out, in;
+  ::fcntl(out.r, F_SETFL, ::fcntl(out.r, F_GETFL) | O_NONBLOCK);
+  PosixStreams streams(in.r, out.w);
+  streams.put_stdout("Combien ? ");
+  char buf[64];
+  EXPECT_EQ(::read(out.r, buf, sizeof buf), -1) << "held until a wait";
+  ASSERT_EQ(::write(in.w, "37", 2), 2);
+  EXPECT_EQ(streams.get_stdin_byte(), '3');
+  ssize_t n = ::read(out.r, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "Combien ? ");
+  int unread = 0;
+  ASSERT_EQ(::ioctl(in.r, FIONREAD, &unread), 0);
+  EXPECT_EQ(unread, 1) << "a pipe is read a byte at a time";
+  EXPECT_EQ(streams.get_stdin_byte(), '7');
 }
 
 // Bytes taken from the read-ahead block (the editor's way) and through the
