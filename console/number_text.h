@@ -2,6 +2,7 @@
 // single-precision real (sign character first, no trailing blank).
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +22,40 @@ struct NumberText {
 NumberText format_integer(std::int16_t value);
 NumberText format_single(float value);
 
+namespace number_text_detail {
+
+// The item texts of the whole numbers 0 to 1023 (" 0 " to " 1023 "), made
+// at compile time: the palette indices that the generated program prints.
+inline constexpr std::uint32_t kSmallWholes = 1024;
+struct SmallWholeText {
+  char bytes[7];
+  std::uint8_t size;
+};
+inline constexpr auto kSmallWholeTexts = [] {
+  std::array<SmallWholeText, kSmallWholes> table{};
+  for (std::uint32_t v = 0; v < kSmallWholes; ++v) {
+    SmallWholeText& t = table[v];
+    char digits[4] = {};
+    int length = 0;
+    std::uint32_t n = v;
+    do {
+      digits[length++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n > 0);
+    t.bytes[t.size++] = ' ';
+    while (length > 0) t.bytes[t.size++] = digits[--length];
+    t.bytes[t.size++] = ' ';
+  }
+  return table;
+}();
+
+}  // namespace number_text_detail
+
 // The texts of the singles one run prints, each worked out once: the
 // generated program prints the same few hundred values thousands of times.
-// Values are told apart by their bits (0 and -0 are two entries of the same
-// text). Once the table is three quarters full, further values are worked
-// out each time instead.
+// The whole numbers 0 to 1023 (and -0) come from a table made beforehand;
+// other values are told apart by their bits. Once the cache's table is three
+// quarters full, further values are worked out each time instead.
 class SingleTextCache {
  public:
   NumberText text(float value) {
@@ -43,6 +73,11 @@ class SingleTextCache {
   // lives as long as the cache, or (a value the full table has no room for)
   // as long as spare, which then holds it.
   std::string_view item_text(float value, Spare& spare) {
+    using namespace number_text_detail;
+    if (value >= 0.0f && value < static_cast<float>(kSmallWholes)) {  // -0 too; not a NaN
+      const auto whole = static_cast<std::uint32_t>(value);
+      if (static_cast<float>(whole) == value) return {kSmallWholeTexts[whole].bytes, kSmallWholeTexts[whole].size};
+    }
     const auto bits = std::bit_cast<std::uint32_t>(value);
     if (const Entry* e = find(bits)) return {e->bytes, e->size + 1u};
     return add(bits, value, spare);

@@ -297,11 +297,27 @@ TEST(SingleTextCache, GivesEveryValueItsOwnTextAgainAndAgain) {
   }
 }
 
+// The whole numbers the cache takes from its table made beforehand, the
+// values at that table's ends and those near whole numbers: each as
+// format_single writes it.
+TEST(SingleTextCache, SmallWholeNumbersHaveTheirOwnTexts) {
+  SingleTextCache cache;
+  std::vector<float> values = {-0.0f, -1.0f, 1023.5f, 1024.0f, 1025.0f, -1024.0f, 0.5f, 1e-30f};
+  for (int k = 0; k <= 1100; ++k) {
+    values.push_back(static_cast<float>(k));
+    values.push_back(std::nextafter(static_cast<float>(k), 2000.0f));
+  }
+  for (float v : values) {
+    ASSERT_EQ(std::string(cache.item_text(v)), std::string(format_single(v).view()) + " ")
+        << "value " << v << " (bits " << std::bit_cast<std::uint32_t>(v) << ")";
+  }
+}
+
 // Once the table is full, a value's item text lives in the spare it was
 // given: several values of one line keep their texts side by side.
 TEST(SingleTextCache, ValuesPastAFullTableKeepTheirTextsInTheirSpares) {
   SingleTextCache cache;
-  for (int k = 0; k < 2000; ++k) cache.item_text(static_cast<float>(k) + 0.5f);
+  for (int k = 0; k < 2000; ++k) cache.item_text(static_cast<float>(k) + 0.5f);  // not whole: cached
   const float line[] = {1e-20f, 3.4e38f, -63.25f, 0.001f};
   SingleTextCache::Spare spares[4];
   std::string_view texts[4];
