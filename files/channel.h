@@ -246,6 +246,9 @@ template <typename F>
     std::uint8_t* const start = ch->buffer.get() + ch->fill;
     std::size_t at = 0;
     std::size_t i = 0;
+    // Unrolled where count is known, so that each item's kind and length
+    // are known too.
+#pragma GCC unroll 8
     for (; i < count; ++i) {
       const std::string_view text = texts(i);
       const std::size_t n = text.size();

@@ -57,6 +57,8 @@ template <typename Sink>
 
   for (const PaletteBlock& block : program.blocks) {
     line(segment_for, block.start, segment_to, block.end);
+    // Unrolled: each line's texts are then known where the sink prints them.
+#pragma GCC unroll 3
     for (std::size_t c = 0; c < channel_count; ++c) {
       const ChannelTexts& ch = channels[c];
       const ChannelStep& step = block.steps[c];
@@ -65,6 +67,7 @@ template <typename Sink>
       line(ch.clamp_low);
       line(ch.clamp_high);
     }
+#pragma GCC unroll 3
     for (auto text : block_end) line(text);
   }
 
