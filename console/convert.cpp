@@ -250,17 +250,9 @@ TextField scan_text_field(std::string_view text, std::size_t position) {
   return r;
 }
 
-ConversionResult convert_answer_code(std::string_view line,
-                                     std::size_t position, AnswerKind kind) {
-  ConversionResult result;
+IntegerConversion convert_integer_code(std::string_view line, std::size_t position) {
+  IntegerConversion result;
   if (position > line.size()) position = line.size();
-
-  if (kind == AnswerKind::kText) {
-    TextField field = scan_text_field(line, position);
-    result.answer.text = std::move(field.text);
-    result.answer.separator = skip_blanks(line, field.end);
-    return result;
-  }
 
   // The common answer, a few digits alone, read directly: what the full
   // reading below gives for it (a whole number that fits, nothing behind).
@@ -273,8 +265,8 @@ ConversionResult convert_answer_code(std::string_view line,
       value = value * 10 + static_cast<int>(d);
     }
     if (i == line.size()) {
-      result.answer.integer = static_cast<std::int16_t>(value);
-      result.answer.separator = i;
+      result.integer = static_cast<std::int16_t>(value);
+      result.separator = i;
       return result;
     }
   }
@@ -333,8 +325,25 @@ ConversionResult convert_answer_code(std::string_view line,
     result.error = ErrorCode::kOverflow;
     return result;
   }
-  result.answer.integer = value;
-  result.answer.separator = skip_blanks(line, i);
+  result.integer = value;
+  result.separator = skip_blanks(line, i);
+  return result;
+}
+
+ConversionResult convert_answer_code(std::string_view line,
+                                     std::size_t position, AnswerKind kind) {
+  ConversionResult result;
+  if (kind == AnswerKind::kInteger) {
+    const IntegerConversion integer = convert_integer_code(line, position);
+    result.error = integer.error;
+    result.answer.integer = integer.integer;
+    result.answer.separator = integer.separator;
+    return result;
+  }
+  if (position > line.size()) position = line.size();
+  TextField field = scan_text_field(line, position);
+  result.answer.text = std::move(field.text);
+  result.answer.separator = skip_blanks(line, field.end);
   return result;
 }
 

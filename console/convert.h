@@ -75,4 +75,12 @@ struct ConversionResult {
 ConversionResult convert_answer_code(std::string_view line,
                                      std::size_t position, AnswerKind kind);
 
+// convert_answer_code of an integer, without the answer's text.
+struct IntegerConversion {
+  ErrorCode error = ErrorCode::kNone;  // or kOverflow, kTypeMismatch
+  std::int16_t integer = 0;
+  std::size_t separator = 0;
+};
+IntegerConversion convert_integer_code(std::string_view line, std::size_t position);
+
 }  // namespace teinvox

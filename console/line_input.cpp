@@ -21,9 +21,17 @@ void end_answer_line(Console& con) {
   if (con.rt.stdout_redirected && !con.rt.stdin_redirected) model_new_line(con.screen);
 }
 
-// Asks until an answer converts to exactly one value of the kind, ending at
-// the line's end; gives it in `answer`.
-void ask(Console& con, std::string_view prompt, std::uint8_t flags, AnswerKind kind, Answer& answer) {
+// What became of one answer: taken, or refused with the error to show
+// (none: the answer is only asked again).
+struct Outcome {
+  bool taken;
+  ErrorCode error;
+};
+
+// Asks until `take` takes an answer: one that converts to exactly one value
+// of its kind, ending at the line's end.
+template <class Take>
+void ask(Console& con, std::string_view prompt, std::uint8_t flags, Take take) {
   std::string line;
   for (;;) {
     write_text(con, prompt);
@@ -33,15 +41,14 @@ void ask(Console& con, std::string_view prompt, std::uint8_t flags, AnswerKind k
 
     // A refused conversion is not a failure of the run: its message is
     // shown and the answer asked again.
-    ConversionResult converted = convert_answer_code(line, 0, kind);
-    if (converted.error == ErrorCode::kNone && converted.answer.separator == line.size()) {
+    const Outcome outcome = take(std::string_view(line));
+    if (outcome.taken) {
       refresh_screen(con);
-      answer = std::move(converted.answer);
       return;
     }
-    if (converted.error != ErrorCode::kNone) {
+    if (outcome.error != ErrorCode::kNone) {
       new_line(con);
-      write_text(con, message_text(converted.error));
+      write_text(con, message_text(outcome.error));
     }
     new_line(con);
     write_text(con, message_text(TextId::kRedo));
@@ -52,15 +59,23 @@ void ask(Console& con, std::string_view prompt, std::uint8_t flags, AnswerKind k
 }  // namespace
 
 void read_input(Console& con, std::string_view prompt, std::uint8_t flags, std::int16_t& dest) {
-  Answer answer;
-  ask(con, prompt, flags, AnswerKind::kInteger, answer);
-  dest = answer.integer;
+  ask(con, prompt, flags, [&dest](std::string_view line) {
+    const IntegerConversion converted = convert_integer_code(line, 0);
+    if (converted.error != ErrorCode::kNone || converted.separator != line.size())
+      return Outcome{false, converted.error};
+    dest = converted.integer;
+    return Outcome{true, ErrorCode::kNone};
+  });
 }
 
 void read_input(Console& con, std::string_view prompt, std::uint8_t flags, std::string& dest) {
-  Answer answer;
-  ask(con, prompt, flags, AnswerKind::kText, answer);
-  dest = std::move(answer.text);
+  ask(con, prompt, flags, [&dest](std::string_view line) {
+    ConversionResult converted = convert_answer_code(line, 0, AnswerKind::kText);
+    if (converted.error != ErrorCode::kNone || converted.answer.separator != line.size())
+      return Outcome{false, converted.error};
+    dest = std::move(converted.answer.text);
+    return Outcome{true, ErrorCode::kNone};
+  });
 }
 
 }  // namespace teinvox
