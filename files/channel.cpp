@@ -327,36 +327,41 @@ void channel_print_item_through_device(FileServices& fs, std::int16_t channel, s
 
 void channel_print_line_slow(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items) {
   Channel* ch = valid_number(channel) ? fs.channels[channel].get() : nullptr;
-  bool printable = ch && ch->direct_items && !items.empty();
-  for (std::size_t i = 0; printable && i < items.size(); ++i)
-    printable = !any_control_byte(reinterpret_cast<const std::uint8_t*>(items[i].data()), items[i].size());
-  if (!printable) {
+  // The line and its line end gathered first: on a disk file with no width,
+  // a line with no control byte puts its bytes in one after another.
+  std::uint8_t line[kDiskBufferSize];
+  std::size_t at = 0;
+  bool gathered = ch && ch->direct_items && !items.empty();
+  for (std::size_t i = 0; gathered && i < items.size(); ++i) {
+    const std::size_t n = items[i].size();
+    gathered = at + n + 2 <= sizeof line && channel_detail::copy_printable(line + at, items[i].data(), n);
+    at += n;
+  }
+  if (!gathered) {
     for (std::size_t i = 0; i < items.size(); ++i) channel_print_item(fs, channel, items[i], i + 1 == items.size());
     return;
   }
-  // With no width and no control byte the items' bytes and the line end go
-  // in one after another, and the buffer is flushed when it is full and a
-  // further byte comes; at that moment the items would have counted the
-  // column up to there and left the channel current.
+  line[at] = kCr;
+  line[at + 1] = kLf;
+  // The buffer is flushed when it is full and a further byte comes; at that
+  // moment the items would have counted the column up to there (0 once the
+  // CR is in) and left the channel current.
   fs.current = ch;
-  for (std::string_view text : items) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-    std::size_t n = text.size();
-    while (n > 0) {
-      if (ch->fill == ch->capacity) flush(fs, *ch, false);
-      const std::size_t k = std::min<std::size_t>(n, ch->capacity - ch->fill);
-      copy_bytes(ch->buffer.get() + ch->fill, p, k);
-      ch->fill = static_cast<std::uint16_t>(ch->fill + k);
-      ch->column = static_cast<std::uint8_t>(ch->column + k);  // wraps at 256
-      p += k;
-      n -= k;
-    }
+  const std::uint8_t* p = line;
+  std::size_t rest = at + 2;
+  std::size_t item_bytes = at;  // still to come before the CR
+  for (;;) {
+    const std::size_t k = std::min<std::size_t>(rest, ch->capacity - ch->fill);
+    std::memcpy(ch->buffer.get() + ch->fill, p, k);
+    ch->fill = static_cast<std::uint16_t>(ch->fill + k);
+    ch->column = k <= item_bytes ? static_cast<std::uint8_t>(ch->column + k) : 0;  // wraps at 256
+    item_bytes -= std::min(k, item_bytes);
+    p += k;
+    rest -= k;
+    if (rest == 0) break;
+    flush(fs, *ch, false);
   }
-  for (std::uint8_t byte : {kCr, kLf}) {
-    if (ch->fill == ch->capacity) flush(fs, *ch, false);
-    ch->buffer[ch->fill++] = byte;
-    ch->column = 0;
-  }
+  ch->column = 0;
   fs.current = nullptr;  // a disk file does nothing more at the statement's end
 }
 

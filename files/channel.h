@@ -157,9 +157,10 @@ inline bool copy_printable(std::uint8_t* to, const char* from, std::size_t n) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), b);
       return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, floor), b)) == 0xFFFF;
     };
-    for (std::size_t i = 0; i + 16 < n; i += 16)
+    std::size_t i = 0;
+    for (; i + 32 < n; i += 16)
       if (!block(i)) return false;
-    return block(n - 16);
+    return block(i) & block(n - 16);  // the last 17 to 32 bytes
   }
 #else
   if (n >= 16) {
@@ -268,9 +269,9 @@ template <typename F>
   // The texts are gathered here, not handed over as the callable, so that
   // what they are made from never leaves this function.
   if (count <= kMaxLineItems) {
-    std::array<std::string_view, kMaxLineItems> views;
+    std::string_view views[kMaxLineItems];
     for (std::size_t i = 0; i < count; ++i) views[i] = texts(i);
-    channel_print_line_slow(fs, channel, std::span<const std::string_view>(views.data(), count));
+    channel_print_line_slow(fs, channel, std::span<const std::string_view>(views, count));
   } else {
     for (std::size_t i = 0; i < count; ++i) channel_print_item(fs, channel, texts(i), i + 1 == count);
   }
