@@ -97,20 +97,33 @@ pane_run() {  # label command: the bytes written to the pane and the seconds tak
   sleep 0.2
   echo "$(stat -c %s "$work/pane.$1") $(cat "$work/done.$1")"
 }
-best() {  # label command: the fastest of five runs (bytes of the last)
-  local b=0 ns=0 out
-  for _ in 1 2 3 4 5; do
-    read -r b ns < <(pane_run "$1" "$2")
-    if [[ -z ${out:-} || $ns -lt $out ]]; then out=$ns; fi
-  done
-  echo "$b $out"
-}
-read -r s_bytes s_ns < <(best scrn "cd $work/t && $bin <$work/answers.scrn")
-read -r k_bytes k_ns < <(best cat "cat $work/t/BENCH.BAS")
+# Nine pairs, the order within a pair alternating: each pair's ratio is taken
+# on the machine as it was then, so a shared machine's load shows as spread.
+scrn_cmd="cd $work/t && $bin <$work/answers.scrn"
+cat_cmd="cat $work/t/BENCH.BAS"
+: >"$work/pairs"
+for k in 1 2 3 4 5 6 7 8 9; do
+  if ((k % 2)); then
+    read -r s_bytes s_ns < <(pane_run scrn "$scrn_cmd")
+    read -r k_bytes k_ns < <(pane_run cat "$cat_cmd")
+  else
+    read -r k_bytes k_ns < <(pane_run cat "$cat_cmd")
+    read -r s_bytes s_ns < <(pane_run scrn "$scrn_cmd")
+  fi
+  echo "$s_ns $k_ns" >>"$work/pairs"
+done
+read -r s_ns k_ns pair_ratios < <(python3 - "$work/pairs" <<'PY3'
+import statistics, sys
+pairs = [tuple(map(int, l.split())) for l in open(sys.argv[1])]
+r = sorted(s / k for s, k in pairs)
+print(int(statistics.median(s for s, _ in pairs)), int(statistics.median(k for _, k in pairs)),
+      f"{statistics.median(r):.2f}x, from {r[0]:.2f}x to {r[-1]:.2f}x")
+PY3
+)
 
 python3 - "$bytes" "${ins[t]}" "${ins[c]}" "${ins[p]}" "${sys[t]}" "${sys[c]}" "${sys[p]}" \
   "${mem[t]}" "${mem[c]}" "${mem[p]}" "$t_mean" "$c_mean" "$p_mean" \
-  "$s_bytes" "$s_ns" "$k_bytes" "$k_ns" "$gen_ins" "$gb_ns" "$gb_ins" <<'PY'
+  "$s_bytes" "$s_ns" "$k_bytes" "$k_ns" "$gen_ins" "$gb_ns" "$gb_ins" "$pair_ratios" <<'PY'
 import sys
 a = sys.argv[1:]
 size = int(a[0])
@@ -121,6 +134,7 @@ net = [float(a[i]) for i in (10, 11, 12)]
 s_bytes, s_ns, k_bytes, k_ns = (int(x) for x in a[13:17])
 gen_ins = int(a[17].replace(",", "") or 0)
 gb_ns, gb_ins = float(a[18]), int(a[19].replace(",", "") or 0)
+pair_ratios = a[20]
 print(f"batch run, 254 colours, file of {size} bytes")
 print(f"| | teinvox | C program (512-byte writes) | cp of the file |")
 print(f"|---|---|---|---|")
@@ -133,9 +147,10 @@ print(f"| generation alone, in the run (callgrind) | {gen_ins/size:.1f} instruct
 if gb_ins:
     print(f"| generation alone, Google Benchmark | {gb_ins/10/size:.1f} instructions per byte, {gb_ns/1e3:.0f} us per file | | |")
 print()
-print(f"scrn: on an 80x25 tmux pane (best of five)")
+print(f"scrn: on an 80x25 tmux pane (nine pairs of runs: medians)")
 print(f"| | teinvox scrn: | cat of the file |")
 print(f"|---|---|---|")
 print(f"| bytes sent to the terminal | {s_bytes} ({s_bytes/size:.2f}x the file) | {k_bytes} |")
-print(f"| time | {s_ns/1e6:.1f} ms ({s_ns/k_ns:.2f}x cat) | {k_ns/1e6:.1f} ms |")
+print(f"| time | {s_ns/1e6:.1f} ms | {k_ns/1e6:.1f} ms |")
+print(f"| time ratio of each pair | {pair_ratios} | 1 |")
 PY
