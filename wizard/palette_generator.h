@@ -27,9 +27,15 @@ struct PaletteSegment {
   std::int32_t end;
 };
 
-PaletteSegment palette_segment(std::int16_t colour_count, std::int16_t k);
+inline PaletteSegment palette_segment(std::int16_t colour_count, std::int16_t k) {
+  const std::int32_t runs = std::int32_t{colour_count} - 1;
+  const std::int32_t run_length = 256 / runs;
+  return {(std::int32_t{k} - 2) * run_length + 1, (std::int32_t{k} - 1) * 256 / runs};
+}
 // The amount a channel moves per palette index: (count - 1) * 0.25.
-float channel_step(std::int16_t colour_count);
+inline float channel_step(std::int16_t colour_count) {
+  return static_cast<float>(std::int32_t{colour_count} - 1) * 0.25f;
+}
 
 // Hands the program to sink one line per call, as a span of 1 to 4 items
 // that lives only for the call. The sink is called in place, not through a
