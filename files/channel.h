@@ -152,15 +152,16 @@ inline bool copy_printable(std::uint8_t* to, const char* from, std::size_t n) {
 #if defined(__SSE2__)
   if (n >= 16) {
     const __m128i floor = _mm_set1_epi8(0x20);
+    // A bit for each of the sixteen bytes that is 0x20 or above.
     auto block = [&](std::size_t at) {
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), b);
-      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, floor), b)) == 0xFFFF;
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, floor), b));
     };
     std::size_t i = 0;
     for (; i + 32 < n; i += 16)
-      if (!block(i)) return false;
-    return block(i) & block(n - 16);  // the last 17 to 32 bytes
+      if (block(i) != 0xFFFF) return false;
+    return (block(i) & block(n - 16)) == 0xFFFF;  // the last 17 to 32 bytes
   }
 #else
   if (n >= 16) {
