@@ -25,11 +25,11 @@ std::atomic<bool> g_raw_on{false};  // raw mode is set (not handed back at a sto
 // cannot render).
 std::atomic<bool> g_frame_waiting{false};
 std::atomic<bool> g_stop_asked{false};
-// A stop left to the run that the run does not reach by then (busy with a
-// slow disk, say) is taken anyway, without the frame: a timer of the process
-// sends SIGTSTP again. Made once a frame first waits; g_stop_timer is written
-// before g_stop_timer_on is set.
-constexpr long kStopDeadlineMs = 50;
+// A stop left to the run that the run has not reached by the deadline (busy
+// with a slow disk, say) is taken anyway, without the frame: a timer of the
+// process sends SIGTSTP again. The timer is made once a frame first waits;
+// g_stop_timer is written before g_stop_timer_on is set.
+std::atomic<long> g_stop_deadline_ms{PosixTerminal::kStopDeadlineMs};
 timer_t g_stop_timer{};
 std::atomic<bool> g_stop_timer_on{false};
 // Written before g_raw_fd is published; read by the stop and continue handlers.
@@ -38,6 +38,7 @@ termios g_cooked{}, g_raw{};
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
+static_assert(std::atomic<long>::is_always_lock_free);
 
 // Colours reset, scrolling margins reset with the cursor kept (DECSC, DECRC:
 // DECSTBM puts it home), cursor shown in its default shape.
@@ -127,7 +128,9 @@ void on_tstp(int, siginfo_t* info, void*) {
   if (g_frame_waiting.load() && g_stop_timer_on.load()) {
     if (!g_stop_asked.exchange(true)) {
       itimerspec deadline{};
-      deadline.it_value.tv_nsec = kStopDeadlineMs * 1000000L;
+      const long ms = g_stop_deadline_ms.load();
+      deadline.it_value.tv_sec = ms / 1000;
+      deadline.it_value.tv_nsec = ms % 1000 * 1000000L;
       ::timer_settime(g_stop_timer, 0, &deadline, nullptr);
     }
     if (std::atomic<bool>* flag = g_input_flag.load()) flag->store(true);
@@ -507,6 +510,8 @@ void PosixTerminal::discard_typeahead() {
   decoded_.clear();
   queue_.clear();
 }
+
+void PosixTerminal::set_stop_deadline_ms(long ms) { g_stop_deadline_ms.store(ms); }
 
 void PosixTerminal::set_input_signal_flag(std::atomic<bool>* flag) {
   g_input_flag.store(flag);

@@ -30,6 +30,9 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
   // Within a frame, refreshes are drawn one by one until this many bytes
   // are gathered; then only the newest image is drawn, when it is written.
   static constexpr std::size_t kEagerBytes = 4096;
+  // A stop that comes while a frame waits is taken by the run once the frame
+  // is written; by this deadline at the latest (without the frame).
+  static constexpr long kStopDeadlineMs = 50;
 
   // No terminal: nothing is drawn and no wait ever blocks.
   PosixTerminal() = default;
@@ -75,6 +78,9 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
   // The frame (tests lengthen it so that every refresh after the first is
   // held).
   void set_frame_ms(int ms) { frame_ms_ = ms; }
+  // The stop's deadline, for the process (tests lengthen it so that a slow
+  // machine does not reach it).
+  static void set_stop_deadline_ms(long ms);
   // The terminal's character set when it is not UTF-8 (not owned; nullptr:
   // UTF-8): what is drawn and what is typed go through it.
   void set_charset(TerminalCharset* charset) {

@@ -246,6 +246,7 @@ TEST_F(PosixTerminalTest, StopWhileAFrameIsHeldWritesTheFrameFirst) {
       setpgid(0, 0);  // not an orphaned group's stop (see above)
       PosixTerminal t(pty.slave());
       t.set_frame_ms(60000);
+      PosixTerminal::set_stop_deadline_ms(60000);  // the run reaches the stop first
       std::atomic<bool> poll_asked{false};
       t.set_input_signal_flag(&poll_asked);
       for (const ScreenImage& img : images) t.refresh(img);
