@@ -296,6 +296,33 @@ if wait_end; then
   expect_given_back
 fi
 
+# The program listed on the screen device (the file name scrn:, 254 colours,
+# answers from a file): the listing comes far faster than frames are drawn,
+# and when the run ends the pane shows its last lines and the closing line,
+# exactly as if every line had been drawn, with no scrolling region left. The
+# pane is sent far fewer bytes than drawing every line takes.
+{ echo 254; for k in $(seq 1 254); do echo $(((k % 7) + 1)); done; echo scrn:; } >"$work/scrn.answers"
+mkdir -p "$work/scrn-file"
+{ echo 254; for k in $(seq 1 254); do echo $(((k % 7) + 1)); done; echo listing; } >"$work/file.answers"
+(cd "$work/scrn-file" && "$bin" <"$work/file.answers" >/dev/null) || fail "the redirected 254-colour run failed"
+start scrn 80 25 "<'$work/scrn.answers'"
+if wait_end; then
+  expect_rc 0
+  expect_stty_kept
+  expect_given_back
+  {
+    tail -n 21 "$work/scrn-file/LISTING.BAS" | tr -d '\r' | sed 's/ *$//'
+    echo
+    echo "votre source a été enregistrée dans scrn:.bas"
+  } >"$work/scrn.expected"
+  screen | head -23 >"$work/scrn.got"
+  cmp -s "$work/scrn.expected" "$work/scrn.got" || { fail "screen after the listing"; diff "$work/scrn.expected" "$work/scrn.got"; }
+  [[ "$(screen | tail -n +24 | tr -d ' \n')" == "" ]] || fail "rows 24-25 not blank: $(screen | tail -n +24)"
+  [[ "$(tm display -p -t t '#{scroll_region_upper} #{scroll_region_lower}')" == "0 24" ]] || fail "a scrolling region is left"
+  listing=$(stat -c %s "$work/scrn-file/LISTING.BAS")
+  (($(raw_size) < 2 * listing)) || fail "$(raw_size) bytes sent for a listing of $listing"
+fi
+
 # The pause (Ctrl-Delete): in the editor the resuming key is not typed; after
 # Enter the run is held before the next statement until a key, which is not
 # typed either; Ctrl+Break (SIGINT) while paused only ends the pause.
