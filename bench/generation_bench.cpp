@@ -1,5 +1,5 @@
-// The generated program written as the wizard writes it: every item through
-// print_item into the channel's 512-byte buffer, the buffer's blocks handed
+// The generated program written as the wizard writes it (write_palette_file):
+// each line into the channel's 512-byte buffer, the buffer's blocks handed
 // to a host that only counts them.
 #include <benchmark/benchmark.h>
 

@@ -120,17 +120,6 @@ NumberText format_single(float value) {
   }
   out.put(std::signbit(value) ? '-' : ' ');
   const float magnitude = std::fabs(value);
-  // A whole number of at most 7 digits is its digits (the wizard's bounds).
-  if (magnitude < 10000000.0f) {
-    const auto whole = static_cast<std::uint32_t>(magnitude);
-    if (static_cast<float>(whole) == magnitude) {
-      char digits[7];
-      int length = 0;
-      for (std::uint32_t n = whole; n > 0; n /= 10) digits[length++] = static_cast<char>('0' + n % 10);
-      while (length > 0) out.put(digits[--length]);
-      return out.text;
-    }
-  }
   const DecimalForm form = decimal_form(magnitude);
   const int n = form.count;
   const int p = form.point;

@@ -13,8 +13,6 @@
 
 namespace teinvox {
 
-// An item's text (a text item's own bytes, or a number text and its blank)
-// at the cursor of the screen or on an open channel.
 namespace {
 
 [[gnu::noinline]] void print_on_screen(Console& con, std::string_view text, bool end_line) {
@@ -24,8 +22,8 @@ namespace {
   refresh_screen(con);
 }
 
-}  // namespace
-
+// An item's text (a text item's own bytes, or a number text and its blank)
+// at the cursor of the screen or on an open channel.
 void print_text_item(Console& con, std::int16_t channel, std::string_view text, bool end_line) {
   if (channel == 0) {
     print_on_screen(con, text, end_line);
@@ -36,17 +34,15 @@ void print_text_item(Console& con, std::int16_t channel, std::string_view text, 
   }
 }
 
-// A number's text is held without allocating (the generated program prints
-// thousands of items): a single's in the run's cache, an integer's here.
-void print_single_item(Console& con, std::int16_t channel, float value, bool end_line) {
-  print_text_item(con, channel, con.single_texts.item_text(value), end_line);
-}
+}  // namespace
 
+// A number's text is held without allocating: a single's in the run's
+// cache, an integer's here.
 void print_item(Console& con, std::int16_t channel, const PrintItem& item, bool end_line) {
   if (const auto* text = std::get_if<std::string_view>(&item)) {
     print_text_item(con, channel, *text, end_line);
   } else if (const auto* value = std::get_if<float>(&item)) {
-    print_single_item(con, channel, *value, end_line);
+    print_text_item(con, channel, con.single_texts.item_text(*value), end_line);
   } else {
     NumberText integer = format_integer(std::get<std::int16_t>(item));
     integer.bytes[integer.size++] = ' ';  // a number text has at most 13 characters

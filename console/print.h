@@ -15,9 +15,6 @@ struct Console;
 using PrintItem = std::variant<std::string_view, std::int16_t, float>;
 
 void print_item(Console& con, std::int16_t channel, const PrintItem& item, bool end_line);
-// print_item of a text and of a single, for a caller that has no PrintItem.
-void print_text_item(Console& con, std::int16_t channel, std::string_view text, bool end_line);
-void print_single_item(Console& con, std::int16_t channel, float value, bool end_line);
 void clear_screen(Console& con);
 void set_colour(Console& con, std::int16_t foreground);
 void locate(Console& con, std::int16_t row, std::int16_t column);

@@ -104,65 +104,8 @@ void flush(FileServices& fs, Channel& ch, bool closing) {
 
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
-constexpr std::uint8_t kFirstPrinting = 0x20;
 // The end-of-file byte, never sent to a character device.
 constexpr std::uint8_t kEndOfFile = 0x1A;
-
-std::uint64_t load8(const std::uint8_t* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-std::uint32_t load4(const std::uint8_t* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-// Whether any of the eight bytes of w is below 0x20 (exact for "any").
-bool has_control_byte(std::uint64_t w) {
-  return ((w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull) != 0;
-}
-
-// Whether any byte is below 0x20, eight at a time; the last word of a
-// length that is not a multiple of 8 overlaps the one before.
-bool any_control_byte(const std::uint8_t* p, std::size_t n) {
-  if (n >= 8) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-      if (has_control_byte(load8(p + i))) return true;
-    return i < n && has_control_byte(load8(p + n - 8));
-  }
-  if (n >= 4) return has_control_byte(load4(p) | std::uint64_t{load4(p + n - 4)} << 32);
-  for (std::size_t i = 0; i < n; ++i)
-    if (p[i] < 0x20) return true;
-  return false;
-}
-
-// memcpy, with the short copies of print items done in place.
-void copy_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
-  if (n > 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
-    const std::uint64_t a = load8(from), b = load8(from + n - 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    const std::uint32_t a = load4(from), b = load4(from + n - 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
-void count_column(Channel& ch, std::uint8_t byte) {
-  if (byte == kCr) {
-    ch.column = 0;
-  } else if (byte >= kFirstPrinting) {
-    ++ch.column;  // wraps at 256
-  }
-}
 
 // A file of the host (disk file or character device) behind its buffer.
 class BufferedFile final : public ChannelDevice {
@@ -172,29 +115,6 @@ class BufferedFile final : public ChannelDevice {
     if (ch.fill == ch.capacity) flush(fs, ch, false);
     ch.buffer[ch.fill++] = byte;
     count_column(ch, byte);
-  }
-  void put_bytes(FileServices& fs, Channel& ch, std::string_view bytes) const override {
-    if (ch.kind != ChannelKind::kDisk) {  // a byte at a time, 0x1A dropped
-      ChannelDevice::put_bytes(fs, ch, bytes);
-      return;
-    }
-    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    std::size_t n = bytes.size();
-    while (n > 0) {
-      // As byte by byte: a full buffer is flushed when the next byte comes.
-      if (ch.fill == ch.capacity) flush(fs, ch, false);
-      const std::size_t k = std::min<std::size_t>(n, ch.capacity - ch.fill);
-      copy_bytes(ch.buffer.get() + ch.fill, p, k);
-      ch.fill = static_cast<std::uint16_t>(ch.fill + k);
-      // Most items hold no control byte: their length is the column's step.
-      if (any_control_byte(p, k)) {
-        for (std::size_t i = 0; i < k; ++i) count_column(ch, p[i]);
-      } else {
-        ch.column = static_cast<std::uint8_t>(ch.column + k);  // wraps at 256
-      }
-      p += k;
-      n -= k;
-    }
   }
   void end_line(FileServices& fs, Channel& ch) const override {
     if (ch.kind == ChannelKind::kDisk && ch.capacity - ch.fill >= 2) {
@@ -326,7 +246,7 @@ void channel_print_item_through_device(FileServices& fs, std::int16_t channel, s
 }
 
 void channel_print_line_slow(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items) {
-  Channel* ch = valid_number(channel) ? fs.channels[channel].get() : nullptr;
+  Channel* ch = channel_detail::channel_of(fs, channel);
   // The line and its line end gathered first: on a disk file with no width,
   // a line with no control byte puts its bytes in one after another.
   std::uint8_t line[kDiskBufferSize];

@@ -71,6 +71,16 @@ struct FileServices final : RunFiles {
   ScreenDevice* screen = nullptr;
 };
 
+// The column a byte leaves: a CR goes back to the start, a control byte
+// leaves it, any other byte moves it on (wrapping at 256).
+inline void count_column(Channel& ch, std::uint8_t byte) {
+  if (byte == 0x0D) {
+    ch.column = 0;
+  } else if (byte >= 0x20) {
+    ++ch.column;
+  }
+}
+
 // An item that would run past the width moves whole to the next line, unless
 // it starts the line.
 inline bool needs_new_line(int column, std::size_t length, int width) {
@@ -80,8 +90,7 @@ inline bool needs_new_line(int column, std::size_t length, int width) {
 void open_for_output(FileServices& fs, std::string_view name, std::int16_t channel);
 void select_channel(FileServices& fs, std::int16_t channel);
 void channel_put_byte(FileServices& fs, std::uint8_t byte);
-// The same as channel_put_byte for each byte in turn; a disk file takes them
-// into its buffer in as few copies as the buffer's boundaries allow.
+// The same as channel_put_byte for each byte in turn.
 void channel_put_bytes(FileServices& fs, std::string_view bytes);
 void channel_end_line(FileServices& fs);
 // One item of a print statement on the channel: the channel selected, a new

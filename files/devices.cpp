@@ -12,20 +12,10 @@ namespace {
 constexpr std::string_view kDeviceNames[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
                                              "LPT1", "LPT2", "LPT3", "PIPE"};
 constexpr int kScreenWidth = 80;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kFirstPrinting = 0x20;
 // CONS never writes this byte.
 constexpr std::uint8_t kNeverOnConsole = 0xFF;
 
 unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
-
-void count_column(Channel& ch, std::uint8_t byte) {
-  if (byte == kCr) {
-    ch.column = 0;
-  } else if (byte >= kFirstPrinting) {
-    ++ch.column;
-  }
-}
 
 void write_stdout_byte(FileServices& fs, std::uint8_t byte) {
   const char c = static_cast<char>(byte);

@@ -124,24 +124,19 @@ void write_palette_file(Console& con, FileServices& fs, std::string_view name, s
   begin_statement(rt, kGenerate);
   // Inlined into the generator, so that each line's items and their kinds
   // are known where they are copied into the file's buffer.
-  write_palette_program(count, colour_list, [&con](std::span<const LineItem> items) __attribute__((always_inline)) {
+  write_palette_program(count, colour_list, [&con, &fs](std::span<const LineItem> items) __attribute__((always_inline)) {
     begin_statement(con.rt, kProgramLine);
     // One line of the file: its texts (a single's from the run's cache, or
     // its own spare while the cache is full).
-    std::array<SingleTextCache::Spare, kMaxLineItems> spares;
-    auto text_of = [&con, &spares](const LineItem& item, std::size_t i) {
-      return item.index() == 0 ? *std::get_if<std::string_view>(&item)
-                               : con.single_texts.item_text(*std::get_if<float>(&item), spares[i % kMaxLineItems]);
-    };
-    if (items.size() > kMaxLineItems) [[unlikely]] {
-      for (std::size_t i = 0; i < items.size(); ++i)
-        channel_print_item(con.fs, kSourceFile, text_of(items[i], i), i + 1 == items.size());
-      return;
+    static_assert(max_line_items <= kMaxLineItems);
+    std::array<SingleTextCache::Spare, max_line_items> spares;
+    std::array<std::string_view, max_line_items> texts;
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      texts[i] = items[i].index() == 0 ? *std::get_if<std::string_view>(&items[i])
+                                       : con.single_texts.item_text(*std::get_if<float>(&items[i]), spares[i]);
     }
-    std::array<std::string_view, kMaxLineItems> texts;
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i < items.size(); ++i) texts[i] = text_of(items[i], i);
-    channel_print_line(con.fs, kSourceFile, items.size(), [&texts](std::size_t i) { return texts[i]; });
+    channel_print_line(fs, kSourceFile, items.size(), [&texts](std::size_t i) { return texts[i]; });
   });
 
   begin_statement(rt, kClose);

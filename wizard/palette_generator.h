@@ -20,6 +20,8 @@ inline constexpr std::int16_t max_colour_count = 254;
 
 // A text item, or a real that the sink prints as its number text and a blank.
 using LineItem = std::variant<std::string_view, float>;
+// The most items a line of the program has.
+inline constexpr std::size_t max_line_items = 4;
 
 // Palette indices s..e that blend colour k-1 into colour k (k = 2..count).
 struct PaletteSegment {
@@ -37,10 +39,11 @@ inline float channel_step(std::int16_t colour_count) {
   return static_cast<float>(std::int32_t{colour_count} - 1) * 0.25f;
 }
 
-// Hands the program to sink one line per call, as a span of 1 to 4 items
-// that lives only for the call. The sink is called in place, not through a
-// pointer, so that each line's items and their kinds are known where it is
-// printed; the generator itself stays one function of its own per sink.
+// Hands the program to sink one line per call, as a span of 1 to
+// max_line_items items that lives only for the call. The sink is called in
+// place, not through a pointer, so that each line's items and their kinds are
+// known where it is printed; the generator itself stays one function of its
+// own per sink.
 // colour_list holds a colour code at indices 1..colour_count (index 0 unused).
 // A count outside 2..254 or a list shorter than count + 1 is a caller's
 // mistake and throws std::invalid_argument before any line is handed over.
@@ -52,6 +55,7 @@ template <typename Sink>
   const PaletteProgram program = describe_palette_program(colour_count, colour_list);
   // One line whose items sit in a local array: nothing is allocated.
   auto line = [&sink](auto... items) {
+    static_assert(sizeof...(items) >= 1 && sizeof...(items) <= max_line_items);
     const std::array<LineItem, sizeof...(items)> list{LineItem{items}...};
     sink(std::span<const LineItem>(list));
   };
