@@ -47,17 +47,17 @@ constexpr char kGiveBackBytes[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h\x1b[0 
 // SIGTTOU held off: a process that its shell has just put in the background
 // still hands the terminal back, instead of being stopped half-way (and
 // stopped again after fg). Only calls that are async-signal-safe.
-class TtouHeld {
+class SignalHeld {
  public:
-  TtouHeld() {
+  explicit SignalHeld(int signal) {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTTOU);
+    sigaddset(&set, signal);
     ::sigprocmask(SIG_BLOCK, &set, &old_);
   }
-  ~TtouHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  TtouHeld(const TtouHeld&) = delete;
-  TtouHeld& operator=(const TtouHeld&) = delete;
+  ~SignalHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalHeld(const SignalHeld&) = delete;
+  SignalHeld& operator=(const SignalHeld&) = delete;
 
  private:
   sigset_t old_;
@@ -98,7 +98,7 @@ void stop_now() {
   int saved_errno = errno;
   int fd = g_raw_fd.load();
   if (fd >= 0 && g_raw_on.exchange(false)) {
-    TtouHeld held;
+    SignalHeld held(SIGTTOU);
     ssize_t ignored = ::write(fd, kGiveBackBytes, sizeof kGiveBackBytes - 1);
     (void)ignored;
     ::tcsetattr(fd, TCSANOW, &g_cooked);
@@ -106,12 +106,15 @@ void stop_now() {
   struct sigaction dfl {}, mine {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
-  ::sigaction(SIGTSTP, &dfl, &mine);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(SIGTSTP);  // stopped here until SIGCONT
+  // Held while the default is in place, so that the stop raised here and
+  // any request that lands meanwhile are one pending stop, taken once.
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
+  ::sigaction(SIGTSTP, &dfl, &mine);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);  // stopped here until SIGCONT
   ::sigaction(SIGTSTP, &mine, nullptr);
   take_terminal_again(g_raw_fd.load());
   errno = saved_errno;
@@ -374,7 +377,7 @@ void PosixTerminal::send_bells() {
 
 void PosixTerminal::give_back() {
   if (fd_ < 0 || given_back_) return;
-  TtouHeld held;  // an end in the background must not stop the process
+  SignalHeld held(SIGTTOU);  // an end in the background must not stop the process
   if (!gone_) {
     // What is held, then the hand-back, in one write.
     if (held_) render_held();
@@ -382,6 +385,10 @@ void PosixTerminal::give_back() {
     send_bells();
     write_out();
   }
+  // A stop that comes from here on waits until the terminal is the shell's
+  // again: taken earlier, it would find the terminal neither ours nor
+  // handed back.
+  SignalHeld tstp(SIGTSTP);
   bells_pending_ = 0;
   given_back_ = true;
   held_ = false;
@@ -397,11 +404,21 @@ void PosixTerminal::give_back() {
   ::sigaction(SIGCONT, &old_cont_, nullptr);
   // No deadline may come once the stop is the shell's again.
   if (g_stop_timer_on.exchange(false)) ::timer_delete(g_stop_timer);
+  // A stop left to the run that it did not reach, or one that came while
+  // held, is the shell's own stop now; a deadline that came too late is
+  // dropped.
+  bool stop = g_stop_asked.exchange(false);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  siginfo_t info{};
+  const timespec at_once{};
+  while (::sigtimedwait(&set, &info, &at_once) == SIGTSTP) {
+    if (info.si_code != SI_TIMER) stop = true;
+  }
   if (tstp_caught_) ::sigaction(SIGTSTP, &old_tstp_, nullptr);
   if (raw) ::tcsetattr(fd_, TCSANOW, &cooked_);
-  // A stop left to the run that did not reach it: the terminal is back, so
-  // it is the shell's own stop now.
-  if (g_stop_asked.exchange(false)) ::raise(SIGTSTP);
+  if (stop) ::raise(SIGTSTP);  // taken when the hold ends, as the shell's stop
 }
 
 void PosixTerminal::dispatch() {
