@@ -123,7 +123,15 @@ void PosixStreams::flush_stdout() {
   const std::size_t len = static_cast<std::size_t>(out_next_ - out.get()), cap = out_cap_;
   out_next_ = out_stop_ = nullptr;
   out_cap_ = 0;
-  write_all(std::string_view(out.get(), len));
+  std::string_view rest(out.get(), len);
+  try {
+    write_all(rest);
+  } catch (...) {
+    // The poll ended the run (a break): what was not written yet goes back
+    // in front of what the poll wrote, for the end's flush.
+    keep_in_front(rest);
+    throw;
+  }
   if (!out_) {  // the buffer kept for what comes next
     out_ = std::move(out);
     out_cap_ = cap;
@@ -132,7 +140,20 @@ void PosixStreams::flush_stdout() {
   }
 }
 
-void PosixStreams::write_all(std::string_view bytes) {
+void PosixStreams::keep_in_front(std::string_view rest) {
+  const std::size_t later = out_ ? static_cast<std::size_t>(out_next_ - out_.get()) : 0;
+  const std::size_t total = rest.size() + later;
+  const std::size_t cap = std::max(total, kOutBuffer);
+  std::unique_ptr<char[]> merged = std::make_unique_for_overwrite<char[]>(cap);
+  if (!rest.empty()) std::memcpy(merged.get(), rest.data(), rest.size());
+  if (later > 0) std::memcpy(merged.get() + rest.size(), out_.get(), later);
+  out_ = std::move(merged);
+  out_cap_ = cap;
+  out_next_ = out_.get() + total;
+  out_stop_ = out_.get() + cap;  // no room for put_stdout once full: the next write flushes
+}
+
+void PosixStreams::write_all(std::string_view& bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
     if (n > 0) {

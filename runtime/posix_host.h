@@ -52,7 +52,11 @@ class PosixStreams : public Streams {
   bool write_failed() const override { return write_failed_; }
 
  private:
-  void write_all(std::string_view bytes);
+  // Writes bytes, taking off what went out; on a failure or a poll that
+  // ends the run, what is left stays in bytes.
+  void write_all(std::string_view& bytes);
+  // Puts rest back in front of whatever is gathered now.
+  void keep_in_front(std::string_view rest);
   int fill_block();
   // What standard input is, asked of the host once: -1 not yet known.
   enum class InKind : std::int8_t { kUnknown = -1, kTerminal, kRegular, kOther };

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,44 +135,59 @@ TEST_F(Signals, BlockedReadIsInterruptedAndGoesOn) {
 }
 
 // A signal while gathered output waits on a full pipe: what the poll writes
-// then (a break's text) goes out after the bytes that were waiting, none lost.
+// then (a break's text) goes out after the bytes that were waiting, none lost,
+// whether the poll returns or ends the run (it throws, as a break does, and
+// the streams' end writes what is left).
 TEST_F(Signals, OutputWrittenWhileAFlushIsInterruptedFollowsIt) {
-  Pipe p;
-  ASSERT_GT(::fcntl(p.w, F_SETPIPE_SZ, 4096), 0);
-  ::fcntl(p.w, F_SETFL, ::fcntl(p.w, F_GETFL) | O_NONBLOCK);
-  std::string filler;
-  for (char c = 'a'; ::write(p.w, &c, 1) == 1; c = static_cast<char>(c == 'z' ? 'a' : c + 1)) filler.push_back(c);
-  ::fcntl(p.w, F_SETFL, ::fcntl(p.w, F_GETFL) & ~O_NONBLOCK);
+  struct RunEnded {};
+  for (const bool poll_ends_run : {false, true}) {
+    SCOPED_TRACE(poll_ends_run ? "the poll ends the run" : "the poll returns");
+    Pipe p;
+    ASSERT_GT(::fcntl(p.w, F_SETPIPE_SZ, 4096), 0);
+    ::fcntl(p.w, F_SETFL, ::fcntl(p.w, F_GETFL) | O_NONBLOCK);
+    std::string filler;
+    for (char c = 'a'; ::write(p.w, &c, 1) == 1; c = static_cast<char>(c == 'z' ? 'a' : c + 1)) filler.push_back(c);
+    ::fcntl(p.w, F_SETFL, ::fcntl(p.w, F_GETFL) & ~O_NONBLOCK);
 
-  PosixStreams streams(0, p.w);
-  struct Poll : InterruptPoll {
-    PosixStreams* streams = nullptr;
-    std::atomic<int> polls{0};
-    void poll_interrupted() override {
-      if (polls.load() == 0) streams->write_stdout("*Rupture*");
-      polls.fetch_add(1);
+    auto streams = std::make_unique<PosixStreams>(0, p.w);
+    struct Poll : InterruptPoll {
+      PosixStreams* streams = nullptr;
+      bool ends_run = false;
+      std::atomic<int> polls{0};
+      void poll_interrupted() override {
+        const bool first = polls.load() == 0;
+        if (first) streams->write_stdout("*Rupture*");
+        polls.fetch_add(1);
+        if (first && ends_run) throw RunEnded{};
+      }
+    } poll;
+    poll.streams = streams.get();
+    poll.ends_run = poll_ends_run;
+    streams->interrupt_poll = &poll;
+    streams->write_stdout("prompt ");
+
+    std::string got;
+    pthread_t main_thread = pthread_self();
+    const pid_t main_tid = testing::current_tid();
+    std::thread reader([&] {
+      EXPECT_TRUE(testing::wait_in_syscall(main_tid, {SYS_write})) << "the flush never blocked";
+      pthread_kill(main_thread, SIGINT);
+      while (poll.polls.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      char buf[4096];
+      for (ssize_t n; (n = ::read(p.r, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    });
+    if (poll_ends_run) {
+      EXPECT_THROW(streams->flush_stdout(), RunEnded);
+    } else {
+      streams->flush_stdout();
+      streams->flush_stdout();
     }
-  } poll;
-  poll.streams = &streams;
-  streams.interrupt_poll = &poll;
-  streams.write_stdout("prompt ");
-
-  std::string got;
-  pthread_t main_thread = pthread_self();
-  const pid_t main_tid = testing::current_tid();
-  std::thread reader([&] {
-    EXPECT_TRUE(testing::wait_in_syscall(main_tid, {SYS_write})) << "the flush never blocked";
-    pthread_kill(main_thread, SIGINT);
-    while (poll.polls.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    char buf[4096];
-    for (ssize_t n; (n = ::read(p.r, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
-  });
-  streams.flush_stdout();
-  streams.flush_stdout();
-  p.close_w();
-  reader.join();
-  EXPECT_EQ(poll.polls.load(), 1);
-  EXPECT_TRUE(got == filler + "prompt *Rupture*") << got.size() << " bytes, ending " << got.substr(std::min(got.size(), filler.size()));
+    streams.reset();  // the end's flush
+    p.close_w();
+    reader.join();
+    EXPECT_EQ(poll.polls.load(), 1);
+    EXPECT_TRUE(got == filler + "prompt *Rupture*") << got.size() << " bytes, ending " << got.substr(std::min(got.size(), filler.size()));
+  }
 }
 
 TEST_F(Signals, WriteToAClosedPipeFailsWithoutKilling) {
