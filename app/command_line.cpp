@@ -89,7 +89,17 @@ CommandLine usage_error(std::string what) {
 // The message for a refused option, as getopt's own would read. `text` is
 // the argument getopt stopped at.
 std::string option_error(int result, const char* text, int opt, const option* longs) {
-  const bool long_form = text && std::strncmp(text, "--", 2) == 0;
+  // getopt leaves optind on a cluster of short options until its last one,
+  // so `text` can be the argument before; a short option has optopt set and
+  // no long option of that letter under the text's name.
+  bool long_form = text && std::strncmp(text, "--", 2) == 0;
+  if (long_form && opt != 0) {
+    const std::string_view given(text + 2, std::strcspn(text + 2, "="));
+    bool names_it = false;
+    for (const option* o = longs; o->name; ++o)
+      names_it |= o->val == opt && !given.empty() && std::string_view(o->name).starts_with(given);
+    long_form = names_it;
+  }
   if (!long_form) {
     const std::string name(1, static_cast<char>(opt));
     return result == ':' ? "option requires an argument -- '" + name + "'" : "invalid option -- '" + name + "'";

@@ -98,6 +98,7 @@ TEST(CommandLine, RefusedLinesSayWhatIsWrong) {
       {{"new", "1", "2"}, "new: missing -o NAME (the file to write)"},
       {{"new", "1", "2", "-o"}, "new: option requires an argument -- 'o'"},
       {{"new", "1", "2", "--output"}, "new: option '--output' requires an argument"},
+      {{"new", "--output=a", "-qz", "1", "2"}, "new: invalid option -- 'q'"},
       {{"new", "-o", "a", "-o", "b", "1", "2"}, "new: option -o given more than once"},
       {{"new", "-q", "-o", "a", "1", "2"}, "new: invalid option -- 'q'"},
       {{"new", "-o", "a", "-1", "2"}, "new: invalid option -- '1'"},
