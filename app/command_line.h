@@ -9,9 +9,6 @@
 
 namespace teinvox {
 
-// The exit code of a command line that cannot be run.
-inline constexpr int kUsageExit = 2;
-
 enum class CommandKind : std::uint8_t {
   kWizard,      // no arguments: the dialogue
   kHelp,        // -h, --help

@@ -93,5 +93,5 @@ int main(int argc, char** argv) {
       break;
   }
   tell_stderr(command.error + "\nTry 'teinvox --help'.", charset.get());
-  return kUsageExit;
+  return exit_usage;
 }

@@ -26,13 +26,22 @@ std::string_view base_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// The extension of the base name, without its dot; a leading dot starts no
-// extension (".png" is a hidden file's name).
+// Where the base name's extension starts (its dot), or npos; a leading dot
+// starts no extension (".png" is a hidden file's name).
+std::size_t extension_dot(std::string_view base) {
+  const std::size_t dot = base.rfind('.');
+  return dot == 0 ? std::string_view::npos : dot;
+}
+
+// The extension of the base name, without its dot.
 std::string_view extension(std::string_view path) {
   const std::string_view base = base_name(path);
-  const std::size_t dot = base.rfind('.');
-  return dot == std::string_view::npos || dot == 0 ? std::string_view{} : base.substr(dot + 1);
+  const std::size_t dot = extension_dot(base);
+  return dot == std::string_view::npos ? std::string_view{} : base.substr(dot + 1);
 }
+
+// The base name without its extension.
+std::string_view stem(std::string_view path) { return base_name(path).substr(0, extension_dot(base_name(path))); }
 
 bool same_letters(std::string_view a, std::string_view lower) {
   if (a.size() != lower.size()) return false;
@@ -105,11 +114,7 @@ int export_palette(std::string_view file, std::string_view out, ExportFormat for
     }
     case ExportFormat::gpl: {
       // The palette's name is FILE's name without its directory and extension.
-      std::string_view name = base_name(file);
-      if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) {
-        name = name.substr(0, dot);
-      }
-      bytes = gimp_palette(p.palette, name);
+      bytes = gimp_palette(p.palette, stem(file));
       break;
     }
     case ExportFormat::pal:

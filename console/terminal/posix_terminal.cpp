@@ -283,7 +283,7 @@ void PosixTerminal::render_held() {
     drawn_size_ = size();
     held_ = true;
   }
-  if (held_ && have_image_) {
+  if (held_ && last_image_) {
     auto [rows, cols] = drawing_size();
     renderer_.render(*last_image_, rows, cols, out_);
   }
@@ -321,7 +321,6 @@ void PosixTerminal::refresh(const ScreenImage& image) {
   }
   if (!last_image_) last_image_ = std::make_unique<ScreenImage>();
   *last_image_ = image;
-  have_image_ = true;
   held_ = true;
   // A refresh after a quiet spell is written at once (a typed key's echo is
   // one write). Refreshes that follow each other closely, as when a program

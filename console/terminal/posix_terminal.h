@@ -126,7 +126,6 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
   // The self-pipe that the signal handlers write to: a wait polls it, so a
   // signal that comes just before the poll still ends the wait.
   int wake_r_ = -1, wake_w_ = -1;
-  bool have_image_ = false;
   // The size as last asked; asked again only after a resize or a stop.
   std::pair<int, int> drawn_size_{0, 0};
   std::pair<int, int> drawing_size();
