@@ -1,11 +1,11 @@
 #include "console/output.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "console/console.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"
+#include "runtime/word_bytes.h"
 
 namespace teinvox {
 namespace {
@@ -43,24 +43,12 @@ void echo_line_end(Console& con) {
   if (echoing(con)) echo_bytes(con, bytes);
 }
 
+using word_bytes::load4;
+using word_bytes::load8;
+
 // Whether some byte of the word is a control byte below 14 (both line ends
 // are); exact.
-bool has_low_byte(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  return ((w - 14 * kOnes) & ~w & 0x80 * kOnes) != 0;
-}
-
-std::uint64_t load8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
-std::uint64_t load4(const char* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
+bool has_low_byte(std::uint64_t w) { return word_bytes::has_byte_below<14>(w); }
 
 // False when the bytes surely hold no line end: a few words looked at
 // together (overlapping at the end), as prompts and answers have no control
@@ -73,7 +61,7 @@ bool may_hold_line_end(std::string_view bytes) {
       if (has_low_byte(load8(p + i))) return true;
     return has_low_byte(load8(p + n - 8));
   }
-  if (n >= 4) return has_low_byte(load4(p) | load4(p + n - 4) << 32);
+  if (n >= 4) return has_low_byte(load4(p) | std::uint64_t{load4(p + n - 4)} << 32);
   const auto low = [](char c) { return static_cast<unsigned char>(c) < 14; };
   return n > 0 && (low(p[0]) || low(p[n / 2]) || low(p[n - 1]));
 }

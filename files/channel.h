@@ -19,6 +19,7 @@
 #include "files/devices.h"
 #include "files/host_files.h"
 #include "runtime/run_state.h"
+#include "runtime/word_bytes.h"
 
 namespace teinvox {
 
@@ -136,21 +137,11 @@ void connect_file_services(FileServices& fs);
 
 namespace channel_detail {
 
-inline std::uint64_t load8(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-inline std::uint32_t load4(const char* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
+using word_bytes::load4;
+using word_bytes::load8;
 
 // Whether none of the bytes of w is below 0x20 (exact).
-inline bool printable_word(std::uint64_t w) {
-  return ((w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull) == 0;
-}
+inline bool printable_word(std::uint64_t w) { return !word_bytes::has_byte_below<0x20>(w); }
 
 // Copies n bytes and says whether none of them is below 0x20, in blocks
 // of sixteen (SSE2) or words of eight, the last one overlapping the one
