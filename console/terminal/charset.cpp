@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <langinfo.h>
 
-#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -62,9 +61,8 @@ std::unique_ptr<TerminalCharset> TerminalCharset::open(std::string_view codeset)
   const std::string name(codeset);
   iconv_t typed = ::iconv_open("UTF-8", name.c_str());
   if (typed == reinterpret_cast<iconv_t>(-1)) return nullptr;
-  Iconv out("UTF-8", name.c_str());  // checked both ways before use
-  Iconv back(name.c_str(), "UTF-8");
-  if (!out.ok() || !back.ok()) {
+  Iconv back(name.c_str(), "UTF-8");  // checked both ways before use
+  if (!back.ok()) {
     ::iconv_close(typed);
     return nullptr;
   }
@@ -152,10 +150,7 @@ bool utf8_by_name(std::string_view name) {
   name = name.substr(0, name.find('@'));
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return false;
-  std::string set;
-  for (char c : name.substr(dot + 1))
-    if (c != '-') set += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return set == "utf8";
+  return names_utf8(name.substr(dot + 1));
 }
 
 }  // namespace
