@@ -108,6 +108,21 @@ bool same_modes(const termios& a, const termios& b) {
          std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
 }
 
+// Continues a stopped child and waits for its end. A child that stops again
+// instead (one stop request taken twice) fails the test rather than hanging
+// it; it is then killed.
+int continue_to_end(pid_t child) {
+  kill(child, SIGCONT);
+  int status = 0;
+  if (waitpid(child, &status, WUNTRACED) != child) return -1;
+  if (WIFSTOPPED(status)) {
+    ADD_FAILURE() << "the child stopped a second time";
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  return status;
+}
+
 class PosixTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(pty_.ok()); }
@@ -278,8 +293,7 @@ TEST_F(PosixTerminalTest, StopWhileAFrameIsHeldWritesTheFrameFirst) {
     TerminalModel term(25, 80);
     term.feed(sent);
     EXPECT_EQ(term.differences(images.back()), "") << (at_refresh ? "at the refresh" : "at the poll");
-    kill(child, SIGCONT);
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    status = continue_to_end(child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << (at_refresh ? "at the refresh" : "at the poll");
   }
@@ -313,8 +327,7 @@ TEST_F(PosixTerminalTest, StopThatTheRunDoesNotReachIsTakenSoonAnyway) {
   ASSERT_TRUE(WIFSTOPPED(status)) << "ended with " << status;
   EXPECT_LT(waited, 1500) << "stopped only once the run was done";
   EXPECT_TRUE(same_modes(pty_.modes(), before));
-  kill(child, SIGCONT);
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  status = continue_to_end(child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -527,8 +540,7 @@ TEST_F(PosixTerminalTest, StopHandsTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_NE(at_stop.find("\x1b[?25h"), std::string::npos);
   // No scrolling region is left to the shell; the cursor stays where it was.
   EXPECT_NE(at_stop.find("\x1b" "7\x1b[r\x1b" "8"), std::string::npos) << hex(at_stop);
-  kill(child, SIGCONT);
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  status = continue_to_end(child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
