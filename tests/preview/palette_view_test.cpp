@@ -55,7 +55,7 @@ TEST(PaletteView, GridHasEveryEntryInIndexOrderWithinEightyColumns) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
       ASSERT_EQ(rows[r].size(), 80u) << "row " << r;
       for (std::size_t c = 0; c < 16; ++c) {
-        char label[8];
+        char label[24];
         std::snprintf(label, sizeof label, "%3zu  ", r * 16 + c);
         EXPECT_EQ(rows[r].substr(c * 5, 5), label) << "row " << r << " column " << c;
       }
