@@ -6,8 +6,8 @@
 
 #include "console/convert.h"
 #include "runtime/cp850.h"
-#include "wizard/colour_codes.h"
-#include "wizard/palette_generator.h"
+#include "palette/colour_codes.h"
+#include "palette/palette_generator.h"
 
 #ifndef TEINVOX_VERSION
 #error "TEINVOX_VERSION is set by the build from the project's version"
@@ -151,7 +151,7 @@ CommandLine parse_new(std::span<const std::string> args) {
   }
   if (!have_output) return usage_error("new: missing -o NAME (the file to write)");
   const int count = a.argc() - optind;
-  if (count < min_colour_count || count > max_colour_count)
+  if (count < kMinColourCount || count > kMaxColourCount)
     return usage_error("new: " + std::to_string(count) + " colour" + (count == 1 ? "" : "s") +
                        " given; a palette takes 2 to 254");
   for (int i = optind; i < a.argc(); ++i) {

@@ -1,8 +1,6 @@
 // Process entry: reads the command line, then runs the wizard or the command
 // asked for, or says what is wrong with the command line. Every way returns
 // its exit code here.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -12,7 +10,9 @@
 
 #include "app/command_line.h"
 #include "app/programs.h"
-#include "console/terminal/charset.h"
+#include "host/charset.h"
+#include "host/host_file.h"
+#include "host/posix_host.h"
 #include "preview/commands.h"
 
 using namespace teinvox;
@@ -20,7 +20,7 @@ using namespace teinvox;
 namespace {
 
 // --help and --version: 1 when standard output refuses the text.
-int print_stdout(std::string_view text) { return write_fd(STDOUT_FILENO, text) ? 0 : 1; }
+int print_stdout(std::string_view text) { return write_all(kStdoutFd, text) == 0 ? 0 : 1; }
 
 std::string_view env(const char* name) {
   const char* value = std::getenv(name);
@@ -43,7 +43,7 @@ class FdStreamBuf final : public std::streambuf {
   }
   int sync() override {
     const int n = static_cast<int>(pptr() - pbase());
-    const bool written = write_fd(fd_, std::string_view(pbase(), static_cast<std::size_t>(n)));
+    const bool written = 0 == write_all(fd_, std::string_view(pbase(), static_cast<std::size_t>(n)));
     setp(buf_, buf_ + sizeof buf_);
     return written ? 0 : -1;
   }
@@ -56,9 +56,10 @@ class FdStreamBuf final : public std::streambuf {
 // show and export: they never touch the terminal's modes.
 int run_palette(const CommandLine& command) {
   std::vector<std::string_view> operands(command.operands.begin(), command.operands.end());
-  FdStreamBuf out_buf(STDOUT_FILENO), err_buf(STDERR_FILENO);
+  FdStreamBuf out_buf(kStdoutFd), err_buf(kStderrFd);
   std::ostream out(&out_buf), err(&err_buf);
-  CommandIo io{out, err, ::isatty(STDOUT_FILENO) == 1, env("COLORTERM"), env("NO_COLOR")};
+  PosixPaletteFiles files;
+  CommandIo io{files, out, err, is_terminal(kStdoutFd), env("COLORTERM"), env("NO_COLOR")};
   const int code = run_palette_command(command.command, operands, io);
   out.flush();
   err.flush();
@@ -93,5 +94,5 @@ int main(int argc, char** argv) {
       break;
   }
   tell_stderr(command.error + "\nTry 'teinvox --help'.", charset.get());
-  return exit_usage;
+  return kExitUsage;
 }

@@ -1,21 +1,18 @@
 #include "app/programs.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
-#include "console/terminal/posix_terminal.h"
+#include "host/posix_terminal.h"
 #include "files/channel.h"
-#include "files/posix_files.h"
+#include "host/host_file.h"
+#include "host/posix_files.h"
 #include "runtime/break_keys.h"
 #include "runtime/cp850.h"
-#include "runtime/posix_host.h"
-#include "runtime/posix_printer.h"
+#include "host/posix_host.h"
+#include "host/posix_printer.h"
 #include "runtime/run_state.h"
 #include "wizard/dialogue.h"
 
@@ -52,21 +49,11 @@ void tell_if_too_small(const Runtime& rt, const PosixTerminal& terminal, const T
 
 }  // namespace
 
-bool write_fd(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;  // a full device, a closed pipe
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 void tell_stderr(std::string_view line, const TerminalCharset* charset) {
   std::string out = "teinvox: ";
   out += charset ? charset->from_utf8(line) : std::string(line);
   out += '\n';
-  write_fd(STDERR_FILENO, out);
+  write_all(STDERR_FILENO, out);
 }
 
 int run_wizard_program(TerminalCharset* charset) {
@@ -118,10 +105,7 @@ int run_wizard_program(TerminalCharset* charset) {
 int run_new_command(const CommandLine& command, const TerminalCharset* charset) {
   // A file over the size limit is an error of the write (reported, the file
   // keeps what was written), not a kill.
-  struct sigaction ignore {}, old_xfsz {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &old_xfsz);
-
+  FileSizeSignalIgnored file_size_signal;
   int code = 0;
   {
     Runtime rt;
@@ -152,7 +136,6 @@ int run_new_command(const CommandLine& command, const TerminalCharset* charset) 
                          static_cast<std::int16_t>(command.colours.size()), list);
     });
   }
-  ::sigaction(SIGXFSZ, &old_xfsz, nullptr);
   return code;
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
-#include "console/terminal/charset.h"
+#include "host/charset.h"
 
 namespace teinvox {
 
@@ -17,9 +17,6 @@ int run_wizard_program(TerminalCharset* charset);
 // the dialogue and without the terminal. A failure of the file is one line
 // on standard error and the error's number as exit code.
 int run_new_command(const CommandLine& command, const TerminalCharset* charset);
-
-// Writes all of `bytes` to the file descriptor; false when it refuses them.
-bool write_fd(int fd, std::string_view bytes);
 
 // "teinvox: " and the UTF-8 line on standard error, in `charset` when there
 // is one.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/number_text.h"
-#include "wizard/palette_generator.h"
+#include "palette/palette_generator.h"
 
 namespace {
 

@@ -4,9 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "preview/host_file.h"
 #include "preview/palette_export.h"
-#include "preview/palette_reader.h"
+#include "palette/palette_reader.h"
 #include "preview/palette_view.h"
 
 namespace teinvox {
@@ -14,11 +13,11 @@ namespace teinvox {
 namespace {
 
 // A generated program is at most about 100 KB; a larger file is not one.
-constexpr std::size_t file_limit = 16 * 1024 * 1024;
+constexpr std::size_t kFileLimit = 16 * 1024 * 1024;
 
 int failed(std::string_view name, std::string_view reason, std::ostream& err) {
   err << "teinvox: " << name << ": " << reason << '\n';
-  return exit_failed;
+  return kExitFailed;
 }
 
 std::string_view base_name(std::string_view path) {
@@ -55,12 +54,12 @@ bool same_letters(std::string_view a, std::string_view lower) {
 // The palette of FILE, or the exit code after its one-line report.
 struct FilePalette {
   Palette palette{};
-  int exit = exit_done;
+  int exit = kExitDone;
 };
 
-FilePalette palette_of(std::string_view file, std::ostream& err) {
+FilePalette palette_of(std::string_view file, PaletteFiles& files, std::ostream& err) {
   FilePalette result;
-  const HostFileText text = read_host_file(std::string(file), file_limit);
+  const FileText text = files.read_whole(std::string(file), kFileLimit);
   if (text.error) {
     result.exit = failed(file, std::strerror(text.error), err);
     return result;
@@ -87,8 +86,8 @@ std::optional<ExportFormat> export_format(std::string_view out) {
 }
 
 int show_palette(std::string_view file, CommandIo& io) {
-  const FilePalette p = palette_of(file, io.err);
-  if (p.exit != exit_done) return p.exit;
+  const FilePalette p = palette_of(file, io.files, io.err);
+  if (p.exit != kExitDone) return p.exit;
   if (!io.out_is_terminal || !io.no_color.empty()) {
     io.out << palette_listing(p.palette);
   } else {
@@ -97,13 +96,13 @@ int show_palette(std::string_view file, CommandIo& io) {
   }
   io.out.flush();
   if (!io.out) return failed("standard output", std::strerror(errno ? errno : EIO), io.err);
-  return exit_done;
+  return kExitDone;
 }
 
 int export_palette(std::string_view file, std::string_view out, ExportFormat format,
                    CommandIo& io) {
-  const FilePalette p = palette_of(file, io.err);
-  if (p.exit != exit_done) return p.exit;
+  const FilePalette p = palette_of(file, io.files, io.err);
+  if (p.exit != kExitDone) return p.exit;
   std::string bytes;
   switch (format) {
     case ExportFormat::png: {
@@ -124,15 +123,15 @@ int export_palette(std::string_view file, std::string_view out, ExportFormat for
       bytes = hex_palette(p.palette);
       break;
   }
-  if (const int error = replace_host_file(std::string(out), bytes)) {
+  if (const int error = io.files.replace_whole(std::string(out), bytes)) {
     return failed(out, std::strerror(error), io.err);
   }
-  return exit_done;
+  return kExitDone;
 }
 
 int usage_error(std::string_view what, std::ostream& err) {
   err << "teinvox: " << what << "\nTry 'teinvox --help'.\n";
-  return exit_usage;
+  return kExitUsage;
 }
 
 int run_palette_command(std::string_view command, std::span<const std::string_view> operands,

@@ -7,15 +7,36 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace teinvox {
 
-inline constexpr int exit_done = 0;
-inline constexpr int exit_failed = 1;
-inline constexpr int exit_usage = 2;
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// A whole file read, or the errno of the failure.
+struct FileText {
+  std::string bytes;
+  int error = 0;  // errno of the failure, 0 when read
+};
+
+// The files the commands read and write, as whole files; the host implements
+// it on the real file system.
+class PaletteFiles {
+ public:
+  virtual ~PaletteFiles() = default;
+  // The file at this host path (no DOS name rules). A directory is EISDIR; a
+  // file of more than `limit` bytes is EFBIG.
+  virtual FileText read_whole(const std::string& path, std::size_t limit) = 0;
+  // The target replaced by the bytes, never seen half written; 0 or the
+  // errno of the failure, after which the target is as it was.
+  virtual int replace_whole(const std::string& path, std::string_view bytes) = 0;
+};
 
 struct CommandIo {
+  PaletteFiles& files;
   std::ostream& out;
   std::ostream& err;
   bool out_is_terminal = false;

@@ -15,9 +15,9 @@ namespace {
 using Screen = std::vector<std::uint8_t>;
 
 void plot(Screen& screen, int x, int y, int colour) {
-  if (x < 0 || x >= picture_width || y < 0 || y >= picture_height) return;
+  if (x < 0 || x >= kPictureWidth || y < 0 || y >= kPictureHeight) return;
   // The mode has 256 colours: a colour number is taken modulo 256.
-  screen[static_cast<std::size_t>(y * picture_width + x)] = static_cast<std::uint8_t>(colour & 0xFF);
+  screen[static_cast<std::size_t>(y * kPictureWidth + x)] = static_cast<std::uint8_t>(colour & 0xFF);
 }
 
 // The program draws only vertical and horizontal lines.
@@ -32,7 +32,7 @@ void line(Screen& screen, int x1, int y1, int x2, int y2, int colour) {
 }  // namespace
 
 Screen draw_palette_picture() {
-  Screen screen(static_cast<std::size_t>(picture_width * picture_height), 0);
+  Screen screen(static_cast<std::size_t>(kPictureWidth * kPictureHeight), 0);
   // for i=0 to 256: one bar of colour i, then the frame drawn again.
   for (int i = 0; i <= 256; ++i) {
     line(screen, 20 + i, 80, 20 + i, 120, i);
@@ -56,8 +56,8 @@ PngResult palette_png(const Palette& palette) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  image.width = picture_width;
-  image.height = picture_height;
+  image.width = kPictureWidth;
+  image.height = kPictureHeight;
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 256;
 

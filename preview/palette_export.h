@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "wizard/palette_model.h"
+#include "palette/palette_model.h"
 
 namespace teinvox {
 
-inline constexpr int picture_width = 320;
-inline constexpr int picture_height = 200;
+inline constexpr int kPictureWidth = 320;
+inline constexpr int kPictureHeight = 200;
 
 // The screen after the program's drawing loop: 320x200 palette indices, row
 // by row, starting black (index 0).

@@ -5,23 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "wizard/palette_model.h"
+#include "palette/palette_model.h"
+#include "palette/xterm_colour.h"
 
 namespace teinvox {
-
-struct Rgb8 {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  bool operator==(const Rgb8&) const = default;
-};
-
-// Each channel as round(v * 255 / 63).
-Rgb8 to_8bit(Rgb6 colour);
-
-// The index (16..255) of the nearest colour of the xterm 6x6x6 cube and grey
-// ramp, by distance in RGB; on a tie the lower index.
-std::uint8_t nearest_xterm_256(Rgb8 colour);
 
 enum class ColourDepth { truecolor, xterm_256 };
 

@@ -2,7 +2,6 @@
 // the finish with its key wait, the break, the orderly end and start-up.
 #include "runtime/run_state.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -143,7 +142,7 @@ void wait_key_before_exit(Runtime& rt) {
   for (;;) {
     if (int sig = rt.brk.terminate_signal.exchange(0)) {
       end_by_signal(rt, sig);  // finishing: only notes it
-      if (sig != SIGHUP) {
+      if (sig != kSignalHangUp) {
         write_stdout_line_end(rt);  // the shell's prompt on a row of its own
         refresh(rt);
       }
@@ -185,8 +184,8 @@ void perform_break(Runtime& rt) {
 }
 
 void end_by_signal(Runtime& rt, int signo) {
-  const bool hang_up = signo == SIGHUP;
-  if (hang_up && rt.end_signal != SIGHUP && rt.host.display) rt.host.display->terminal_gone();
+  const bool hang_up = signo == kSignalHangUp;
+  if (hang_up && rt.end_signal != kSignalHangUp && rt.host.display) rt.host.display->terminal_gone();
   if (rt.phase == RunPhase::kFinishing) {
     if (rt.end_signal == 0) rt.end_signal = signo;
     return;

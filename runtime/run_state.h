@@ -192,6 +192,8 @@ int exit_code_of(const Runtime& rt);
 inline constexpr int kExitInternal = 255;
 // A run ended by a signal exits with this plus the signal's number.
 inline constexpr int kExitSignalBase = 128;
+// The hang-up signal's number (SIGHUP), which the end tells from the others.
+inline constexpr int kSignalHangUp = 1;
 
 // Ends the run for SIGTERM or SIGHUP: like the break (files closed, console
 // given back) but without the key wait; after SIGHUP nothing more reaches

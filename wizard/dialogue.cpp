@@ -10,8 +10,8 @@
 #include "runtime/break_keys.h"
 #include "runtime/checked16.h"
 #include "runtime/run_state.h"
-#include "wizard/colour_codes.h"
-#include "wizard/palette_generator.h"
+#include "palette/colour_codes.h"
+#include "palette/palette_generator.h"
 
 namespace teinvox {
 namespace {
@@ -128,9 +128,9 @@ void write_palette_file(Console& con, FileServices& fs, std::string_view name, s
     begin_statement(con.rt, kProgramLine);
     // One line of the file: its texts (a single's from the run's cache, or
     // its own spare while the cache is full).
-    static_assert(max_line_items <= kMaxLineItems);
-    std::array<SingleTextCache::Spare, max_line_items> spares;
-    std::array<std::string_view, max_line_items> texts;
+    static_assert(kMaxGeneratedLineItems <= kMaxLineItems);
+    std::array<SingleTextCache::Spare, kMaxGeneratedLineItems> spares;
+    std::array<std::string_view, kMaxGeneratedLineItems> texts;
 #pragma GCC unroll 4
     for (std::size_t i = 0; i < items.size(); ++i) {
       texts[i] = items[i].index() == 0 ? *std::get_if<std::string_view>(&items[i])
@@ -181,7 +181,7 @@ void run_wizard(Console& con, FileServices& fs) {
     begin_statement(rt, kAskCount);
     read_input(con, kTexts.ask_count, kNoQuestionMark, count);
     begin_statement(rt, kCountTest);
-    if (count >= min_colour_count && count <= max_colour_count) break;
+    if (count >= kMinColourCount && count <= kMaxColourCount) break;
     print_line(con, kCountRange, kTexts.count_range);
   }
 
@@ -205,8 +205,8 @@ void run_wizard(Console& con, FileServices& fs) {
       begin_statement(rt, kColourAsk);
       read_input(con, "", 0, colours[static_cast<std::size_t>(k)]);
       begin_statement(rt, kColourTest);
-    } while (colours[static_cast<std::size_t>(k)] < first_colour_code ||
-             colours[static_cast<std::size_t>(k)] > last_colour_code);
+    } while (colours[static_cast<std::size_t>(k)] < kFirstColourCode ||
+             colours[static_cast<std::size_t>(k)] > kLastColourCode);
     begin_statement(rt, kColourNext);
   }
 

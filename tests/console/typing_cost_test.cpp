@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/keys.h"
-#include "console/terminal/renderer.h"
+#include "console/renderer.h"
 #include "console_fixture.h"
 
 namespace teinvox::testing {

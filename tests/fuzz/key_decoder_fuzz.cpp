@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/key_decoder.h"
+#include "console/key_decoder.h"
 #include "fuzz/fuzz_check.h"
 
 namespace teinvox {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "preview/palette_reader.h"
+#include "palette/palette_reader.h"
 
 namespace teinvox {
 namespace {

@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "host/host_file.h"
 #include "preview/palette_view.h"
 #include "support/child_exit.h"
 #include "support/palette_bytes.h"
-#include "wizard/palette_model.h"
+#include "palette/palette_model.h"
 
 namespace teinvox {
 namespace {
@@ -66,10 +67,11 @@ class Commands : public ::testing::Test {
   int run(std::vector<std::string_view> args, bool terminal = false,
           std::string_view colorterm = "", std::string_view no_color = "") {
     out.str(""), err.str("");
-    CommandIo io{out, err, terminal, colorterm, no_color};
+    CommandIo io{files, out, err, terminal, colorterm, no_color};
     return run_palette_command(args.at(0), std::span(args).subspan(1), io);
   }
 
+  PosixPaletteFiles files;
   fs::path dir;
   std::string feu_path;
   std::ostringstream out, err;
@@ -92,7 +94,7 @@ TEST_F(Commands, ShowPicksItsFormFromTheTerminalAndTheEnvironment) {
       {true, "", "0", listing},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(run({"show", feu_path}, c.terminal, c.colorterm, c.no_color), exit_done);
+    EXPECT_EQ(run({"show", feu_path}, c.terminal, c.colorterm, c.no_color), kExitDone);
     EXPECT_EQ(out.str(), c.expected) << "terminal " << c.terminal << ", COLORTERM=" << c.colorterm
                                      << ", NO_COLOR=" << c.no_color;
     EXPECT_EQ(err.str(), "");
@@ -115,10 +117,10 @@ TEST_F(Commands, FilesThatCannotBeShown) {
       {(dir / "huge.bas").string(), "File too large"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(run({"show", c.file}), exit_failed) << c.file;
+    EXPECT_EQ(run({"show", c.file}), kExitFailed) << c.file;
     EXPECT_EQ(err.str(), "teinvox: " + c.file + ": " + c.message + "\n");
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(run({"export", c.file, (dir / "out.hex").string()}), exit_failed) << c.file;
+    EXPECT_EQ(run({"export", c.file, (dir / "out.hex").string()}), kExitFailed) << c.file;
     EXPECT_EQ(err.str(), "teinvox: " + c.file + ": " + c.message + "\n");
     EXPECT_FALSE(fs::exists(dir / "out.hex"));
   }
@@ -144,7 +146,7 @@ TEST_F(Commands, UsageErrors) {
        "teinvox: export: unknown extension of 'dir/.png' (use .png, .gpl, .pal or .hex)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(run(c.args), exit_usage) << c.first_line;
+    EXPECT_EQ(run(c.args), kExitUsage) << c.first_line;
     EXPECT_EQ(err.str(), c.first_line + "\nTry 'teinvox --help'.\n");
     EXPECT_EQ(out.str(), "");
   }
@@ -163,8 +165,8 @@ TEST(ExportFormat, FromTheExtensionInAnyCase) {
 TEST_F(Commands, HexAndJascPalettesReadBack) {
   const auto out_hex = (dir / "feu.hex").string();
   const auto out_pal = (dir / "feu.PAL").string();
-  ASSERT_EQ(run({"export", feu_path, out_hex}), exit_done) << err.str();
-  ASSERT_EQ(run({"export", feu_path, out_pal}), exit_done) << err.str();
+  ASSERT_EQ(run({"export", feu_path, out_hex}), kExitDone) << err.str();
+  ASSERT_EQ(run({"export", feu_path, out_pal}), kExitDone) << err.str();
   EXPECT_EQ(out.str(), "");
 
   const std::string hex = slurp(out_hex);
@@ -196,7 +198,7 @@ TEST_F(Commands, HexAndJascPalettesReadBack) {
 
 TEST_F(Commands, GimpPaletteReadsBack) {
   const auto out_gpl = (dir / "feu.gpl").string();
-  ASSERT_EQ(run({"export", feu_path, out_gpl}), exit_done) << err.str();
+  ASSERT_EQ(run({"export", feu_path, out_gpl}), kExitDone) << err.str();
   const std::vector<std::string> lines = lines_of(slurp(out_gpl));
   ASSERT_EQ(lines.size(), 260u);
   EXPECT_EQ(lines[0], "GIMP Palette");
@@ -259,7 +261,7 @@ void read_png(const char* path, PngRead& result) {
 
 TEST_F(Commands, PngIsTheProgramsPictureWithThePaletteInPlte) {
   const auto out_png = (dir / "feu.png").string();
-  ASSERT_EQ(run({"export", feu_path, out_png}), exit_done) << err.str();
+  ASSERT_EQ(run({"export", feu_path, out_png}), kExitDone) << err.str();
   PngRead png;
   read_png(out_png.c_str(), png);
   ASSERT_EQ(png.error, "");
@@ -312,7 +314,7 @@ TEST_F(Commands, OutIsReplacedWholeAndKeepsItsMode) {
   const fs::path target = dir / "feu.hex";
   std::ofstream(target) << "old\n";
   ::chmod(target.c_str(), 0640);
-  ASSERT_EQ(run({"export", feu_path, target.string()}), exit_done) << err.str();
+  ASSERT_EQ(run({"export", feu_path, target.string()}), kExitDone) << err.str();
   EXPECT_EQ(lines_of(slurp(target)).size(), 256u);
   struct stat st{};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -323,7 +325,7 @@ TEST_F(Commands, OutIsReplacedWholeAndKeepsItsMode) {
 TEST_F(Commands, AFailedExportLeavesNothingBehind) {
   // An OUT that is a directory: the temporary file is written, the rename fails.
   fs::create_directory(dir / "taken.png");
-  EXPECT_EQ(run({"export", feu_path, (dir / "taken.png").string()}), exit_failed);
+  EXPECT_EQ(run({"export", feu_path, (dir / "taken.png").string()}), kExitFailed);
   EXPECT_EQ(err.str(), "teinvox: " + (dir / "taken.png").string() + ": Is a directory\n");
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"FEU.BAS", "taken.png"}));
   EXPECT_TRUE(fs::is_empty(dir / "taken.png"));
@@ -340,7 +342,7 @@ TEST_F(Commands, AFailedExportLeavesNothingBehind) {
   const int rc = run({"export", feu_path, old.string()});
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_EQ(rc, exit_failed);
+  EXPECT_EQ(rc, kExitFailed);
   EXPECT_EQ(err.str(), "teinvox: " + old.string() + ": File too large\n");
   EXPECT_EQ(slurp(old), "older picture");
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"FEU.BAS", "old.png", "taken.png"}));
@@ -357,7 +359,7 @@ TEST_F(Commands, OutInAReadOnlyDirectory) {
   const std::string target = (ro / "feu.png").string();
   const std::string expected = "teinvox: " + target + ": Permission denied\n";
   if (::geteuid() != 0) {
-    EXPECT_EQ(run({"export", feu_path, target}), exit_failed);
+    EXPECT_EQ(run({"export", feu_path, target}), kExitFailed);
     EXPECT_EQ(err.str(), expected);
   } else {
     const pid_t child = ::fork();
@@ -365,7 +367,7 @@ TEST_F(Commands, OutInAReadOnlyDirectory) {
     if (child == 0) {
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) testing::end_child(99);
       const int rc = run({"export", feu_path, target});
-      testing::end_child(rc == exit_failed && err.str() == expected ? 0 : 10 + rc);
+      testing::end_child(rc == kExitFailed && err.str() == expected ? 0 : 10 + rc);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
