@@ -22,56 +22,94 @@ void append_int(std::string& out, int n) {
   out.append(digits, end);
 }
 
-void append_digits(EscapeSeq& s, int n) {
-  char digits[12];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  s.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
-EscapeSeq csi_seq(int n, char final_byte) {
-  EscapeSeq s;
-  s.append("\x1b[");
-  if (n != 1) append_digits(s, n);
-  s.push(final_byte);
-  return s;
-}
-
-EscapeSeq cup(int row, int col) {
-  EscapeSeq s;
-  s.append("\x1b[");
-  if (row != 1 || col != 1) append_digits(s, row);
-  if (col != 1) {
-    s.push(';');
-    append_digits(s, col);
-  }
-  s.push('H');
-  return s;
-}
-
 const EscapeSeq& shorter(const EscapeSeq& a, const EscapeSeq& b) { return b.size() < a.size() ? b : a; }
 
-// `margin` is the bottom row of the scrolling region (0: none). LF and CUD
-// stop at it, so a move from inside the region to below it goes by VPA.
-EscapeSeq vertical(int from, int to, int margin) {
-  if (from == to) return {};
-  if (to > from) {
-    if (margin && from <= margin && to > margin) return csi_seq(to, 'd');
-    // Line feeds never scroll here: the target row is on the terminal.
-    int d = to - from;
-    return shorter(EscapeSeq::repeat('\n', d), csi_seq(d, 'B'));
-  }
-  return shorter(csi_seq(from - to, 'A'), csi_seq(to, 'd'));
+EscapeSeq literal(std::string_view text) {
+  EscapeSeq s;
+  s.append(text);
+  return s;
+}
+
+// A sequence the terminal lacks: longer than any other way, never chosen.
+EscapeSeq never() { return EscapeSeq::repeat('\0', 1 << 20); }
+
+EscapeSeq param(const ParamSeq& p, int n, int m = 1) {
+  if (!p.present()) return never();
+  std::string text;
+  p.append(text, n, m);
+  return literal(text);
+}
+
+// n repeats of a single control the terminal moves by (none: never).
+EscapeSeq controls(const std::string& control, int n) {
+  if (control.size() != 1) return never();
+  return EscapeSeq::repeat(control[0], n);
 }
 
 }  // namespace
+
+EscapeSeq Renderer::csi_move(const ParamSeq& p, const std::string& one, int n) const {
+  if (n == 1 && !p.csi && !one.empty()) return literal(one);
+  return param(p, n);
+}
+
+EscapeSeq Renderer::cup(int row, int col) const {
+  if (row == 1 && col == 1 && !seq_->cup.csi && !seq_->home.empty()) return literal(seq_->home);
+  return param(seq_->cup, row, col);
+}
+
+// `margin` is the bottom row of the scrolling region (0: none). LF and CUD
+// stop at it, so a move from inside the region to below it goes by VPA.
+EscapeSeq Renderer::vertical(int from, int to, int margin) const {
+  if (from == to) return {};
+  if (to > from) {
+    if (margin && from <= margin && to > margin) return shorter(param(seq_->vpa, to), cup(to, cur_col_));
+    // Line feeds never scroll here: the target row is on the terminal.
+    int d = to - from;
+    return shorter(controls(seq_->cud1, d), param(seq_->cud, d));
+  }
+  return shorter(csi_move(seq_->cuu, seq_->cuu1, from - to), param(seq_->vpa, to));
+}
 
 int cursor_style(int first_line, int last_line) {
   return first_line <= last_line && last_line - first_line <= 1 ? 3 : 1;
 }
 
 void append_sgr(std::string& out, std::uint8_t attr, const std::uint8_t* from) {
+  append_sgr(out, attr, from, xterm_sequences());
+}
+
+void append_sgr(std::string& out, std::uint8_t attr, const std::uint8_t* from, const TerminalSequences& seq) {
+  if (seq.colours <= 0) {
+    if (!from && !seq.sgr0.empty()) out += seq.sgr0;
+    return;
+  }
   int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
   bool blink = attr & 0x80;
+  const bool eight = seq.colours < 16;
+  const bool bold = eight && fg >= 8;
+  if (eight) fg &= 7;
+  if (from) {
+    const bool was_bold = eight && (*from & 0x08);
+    const bool was_blink = *from & 0x80;
+    // What a terminal without the ending codes cannot take back: a reset.
+    if (!seq.sgr_offs && ((was_bold && !bold) || (was_blink && !blink))) from = nullptr;
+    if (!seq.sgr_csi && from && (bold != was_bold || blink != was_blink || bg != ((*from >> 4) & 0x07)))
+      from = nullptr;
+  }
+  if (!seq.sgr_csi) {
+    // Each as the terminal's own string.
+    if (!from) {
+      out += seq.sgr0;
+      if (bold) out += seq.bold;
+      if (blink) out += seq.blink;
+      out += seq.setaf[fg];
+      out += seq.setab[bg];
+    } else if (fg != (*from & (eight ? 0x07 : 0x0F))) {
+      out += seq.setaf[fg];
+    }
+    return;
+  }
   std::string params;
   auto add = [&](int p) {
     if (!params.empty()) params += ';';
@@ -79,12 +117,16 @@ void append_sgr(std::string& out, std::uint8_t attr, const std::uint8_t* from) {
   };
   if (!from) {
     add(0);
+    if (bold) add(1);
     if (blink) add(5);
     add(fg_code(fg));
     add(bg_code(bg));
   } else {
+    const int from_fg = *from & (eight ? 0x07 : 0x0F);
+    if (eight && bold && !(*from & 0x08)) add(1);
+    if (eight && !bold && (*from & 0x08)) add(22);
     if (blink != bool(*from & 0x80)) add(blink ? 5 : 25);
-    if (fg != (*from & 0x0F)) add(fg_code(fg));
+    if (fg != from_fg) add(fg_code(fg));
     if (bg != ((*from >> 4) & 0x07)) add(bg_code(bg));
     if (params.empty()) return;
   }
@@ -93,13 +135,23 @@ void append_sgr(std::string& out, std::uint8_t attr, const std::uint8_t* from) {
   out += 'm';
 }
 
+const TerminalSequences& xterm_sequences() {
+  static const TerminalSequences kXterm;
+  return kXterm;
+}
+
+void Renderer::set_sequences(const TerminalSequences* seq) {
+  seq_ = seq ? seq : &xterm_sequences();
+  invalidate();
+}
+
 std::string_view Renderer::glyph(std::uint8_t b) const {
   return glyphs_ ? std::string_view((*glyphs_)[b]) : cp850::cell_utf8(b);
 }
 
 void Renderer::set_attr(std::uint8_t attr, std::string& out) {
   if (attr_known_ && attr == attr_) return;
-  append_sgr(out, attr, attr_known_ ? &attr_ : nullptr);
+  append_sgr(out, attr, attr_known_ ? &attr_ : nullptr, *seq_);
   attr_ = attr;
   attr_known_ = true;
 }
@@ -109,14 +161,14 @@ void Renderer::set_attr(std::uint8_t attr, std::string& out) {
 // they already carry the current colours.
 EscapeSeq Renderer::horizontal(int row, int from, int to) const {
   if (from == to) return {};
-  EscapeSeq best = csi_seq(to, 'G');
-  if (to == 1) return shorter(best, EscapeSeq::repeat('\r', 1));
+  EscapeSeq best = param(seq_->hpa, to);
+  if (to == 1) return shorter(best, controls(seq_->cr, 1));
   if (to < from) {
     int k = from - to;
-    best = shorter(best, shorter(EscapeSeq::repeat('\b', k), csi_seq(k, 'D')));
+    best = shorter(best, shorter(controls(seq_->cub1, k), param(seq_->cub, k)));
   }
   auto right = [&](int start) {
-    EscapeSeq move = csi_seq(to - start, 'C');
+    EscapeSeq move = param(seq_->cuf, to - start);
     if (!known_ || !attr_known_) return move;
     EscapeSeq again;
     for (int c = start; c < to; ++c) {
@@ -128,8 +180,11 @@ EscapeSeq Renderer::horizontal(int row, int from, int to) const {
     return again;
   };
   if (to > from) best = shorter(best, right(from));
-  EscapeSeq from_start = EscapeSeq::repeat('\r', 1);
-  from_start.append(right(1).view());
+  if (seq_->cr.size() != 1) return best;
+  EscapeSeq from_start = EscapeSeq::repeat(seq_->cr[0], 1);
+  const EscapeSeq rest = right(1);
+  if (rest.size() >= (1u << 20)) return best;
+  from_start.append(rest.view());
   return shorter(best, from_start);
 }
 
@@ -151,7 +206,7 @@ void Renderer::move_to(int row, int col, std::string& out) {
   EscapeSeq best = cup(row, col);
   if (cursor_known_) {
     EscapeSeq relative = vertical(cur_row_, row, region_ ? kTextRows : 0);
-    relative.append(horizontal(row, cur_col_, col).view());
+    relative.append(horizontal(row, cur_col_, col));
     best = shorter(best, relative);
   }
   out.append(best.view());
@@ -207,20 +262,60 @@ int Renderer::window_scroll(const ScreenImage& image, bool same[]) const {
 void Renderer::scroll_window(const ScreenImage& image, int k, std::string& out) {
   set_attr(image.cells[kTextRows - 1][kScreenCols - 1].attr, out);
   if (!region_) {
-    out += "\x1b[1;24r";
+    seq_->csr.append(out, 1, kTextRows);
     region_ = true;
     // DECSTBM puts the cursor home.
     cursor_known_ = true;
     cur_row_ = cur_col_ = 1;
   }
-  const EscapeSeq su = csi_seq(k, 'S');
-  if (cursor_known_ && cur_row_ == kTextRows && k < static_cast<int>(su.size()))
-    out.append(static_cast<std::size_t>(k), '\n');
-  else
+  const EscapeSeq su = param(seq_->indn, k);
+  const bool feeds = seq_->ind.size() == 1;
+  if (feeds && !seq_->indn.present()) {
+    // Line feeds on the region's bottom row, the one way the terminal has.
+    move_to(kTextRows, cursor_known_ ? cur_col_ : 1, out);
+    out.append(static_cast<std::size_t>(k), seq_->ind[0]);
+  } else if (feeds && cursor_known_ && cur_row_ == kTextRows && k < static_cast<int>(su.size())) {
+    out.append(static_cast<std::size_t>(k), seq_->ind[0]);
+  } else {
     out.append(su.view());  // the cursor stays where it is
+  }
   std::copy(&shown_[k][0], &shown_[kTextRows][0], &shown_[0][0]);
-  for (int r = kTextRows - k; r < kTextRows; ++r)
+  for (int r = kTextRows - k; r < kTextRows; ++r) {
     std::fill(std::begin(shown_[r]), std::end(shown_[r]), Cell{' ', attr_});
+    // Without bce the new rows hold the terminal's default colours: painted.
+    stale_[r] = !seq_->bce;
+  }
+}
+
+void Renderer::reset_margins(std::string& out) const {
+  const ParamSeq& csr = seq_->csr;
+  if (csr.csi)
+    out += csr.before + csr.after;  // no numbers: the whole screen
+  else
+    csr.append(out, 1, rows_, false);
+}
+
+void Renderer::reset_colours(std::string& out) const { out += seq_->sgr_csi ? "\x1b[0m" : seq_->sgr0; }
+
+void Renderer::show_cursor(int style, std::string& out) {
+  if (seq_->ss.present()) {
+    if (style != style_) {
+      seq_->ss.append(out, style, 1, false);
+      style_ = style;
+    }
+    if (visible_ != 1) {
+      out += seq_->cursor_show;
+      visible_ = 1;
+    }
+    return;
+  }
+  // No shape sequence: cnorm (the overwrite shape) and cvvis (the insert
+  // block) each show the cursor in their shape.
+  if (visible_ != 1 || style != style_) {
+    out += style == 1 && !seq_->cvvis.empty() ? seq_->cvvis : seq_->cnorm;
+    visible_ = 1;
+    style_ = style;
+  }
 }
 
 void Renderer::render(const ScreenImage& image, int rows, int cols, std::string& out) {
@@ -230,12 +325,16 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
 
   // Hide first, so the cursor does not travel across the screen as it draws.
   if (!image.cursor_visible && visible_ != 0) {
-    out += "\x1b[?25l";
+    out += seq_->civis;
     visible_ = 0;
   }
   if (full) {
     // Colours off, scrolling margins reset, cursor home, screen cleared.
-    out += "\x1b[0m\x1b[r\x1b[H\x1b[2J";
+    reset_colours(out);
+    rows_ = rows;
+    reset_margins(out);
+    out += seq_->clear;
+    std::fill(std::begin(stale_), std::end(stale_), false);
     region_ = false;
     known_ = true;
     rows_ = rows;
@@ -251,16 +350,18 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
     if (draw_rows >= kTextRows && draw_cols == kScreenCols) {
       if (int k = window_scroll(image, same)) {
         scroll_window(image, k, out);
-        for (int r = kTextRows - k; r < kTextRows; ++r) same[r] = same_row(image.cells[r], shown_[r]);
+        for (int r = kTextRows - k; r < kTextRows; ++r) same[r] = !stale_[r] && same_row(image.cells[r], shown_[r]);
       }
     }
   }
   for (int r = 1; r <= draw_rows; ++r) {
     if (same[r - 1]) continue;
+    const bool paint = full || stale_[r - 1];
+    stale_[r - 1] = false;
     for (int c = 1; c <= draw_cols; ++c) {
       const Cell& cell = image.cells[r - 1][c - 1];
       Cell& shown = shown_[r - 1][c - 1];
-      if (!full && shown == cell) continue;
+      if (!paint && shown == cell) continue;
       move_to(r, c, out);
       set_attr(cell.attr, out);
       out += glyph(cell.ch);
@@ -279,17 +380,7 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
   image_col_ = std::clamp(image.cursor_col, 1, draw_cols);
   if (image.cursor_visible) {
     move_to(image_row_, image_col_, out);
-    int style = cursor_style(image.shape_first, image.shape_last);
-    if (style != style_) {
-      out += "\x1b[";
-      append_int(out, style);
-      out += " q";
-      style_ = style;
-    }
-    if (visible_ != 1) {
-      out += "\x1b[?25h";
-      visible_ = 1;
-    }
+    show_cursor(cursor_style(image.shape_first, image.shape_last), out);
   }
 }
 
@@ -307,7 +398,9 @@ void Renderer::give_back(std::string& out) {
   if (region_) {
     // No scrolling region is left to the shell. DECSTBM puts the cursor home:
     // it is placed below, or else kept by DECSC / DECRC.
-    out += place_cursor ? "\x1b[r" : "\x1b" "7\x1b[r\x1b" "8";
+    if (!place_cursor) out += seq_->sc;
+    reset_margins(out);
+    if (!place_cursor) out += seq_->rc;
     region_ = false;
     cursor_known_ = place_cursor;
     cur_row_ = cur_col_ = 1;
@@ -319,13 +412,19 @@ void Renderer::give_back(std::string& out) {
     while (last > 0 && !row_written(last)) --last;
     if (last < rows_) {
       move_to(last + 1, 1, out);
-      out += "\x1b[0m\x1b[J";
+      reset_colours(out);
+      out += seq_->ed;
       reset = false;
     }
     move_to(image_row_, image_col_, out);
   }
-  if (reset) out += "\x1b[0m";
-  out += "\x1b[?25h\x1b[0 q";
+  if (reset) reset_colours(out);
+  if (seq_->ss.present()) {
+    out += seq_->cursor_show;
+    seq_->ss.append(out, 0, 1, false);  // the terminal's default shape
+  } else {
+    out += seq_->cnorm;
+  }
   attr_known_ = false;
   visible_ = 1;
   style_ = -1;

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/terminal_sequences.h"
 #include "runtime/host.h"
 
 namespace teinvox {
@@ -46,6 +47,14 @@ int cursor_style(int first_line, int last_line);
 // Appends the SGR sequence for a PC attribute (blink, 16 foregrounds, 8
 // backgrounds) to out. With `from` given, only what differs from it is set.
 void append_sgr(std::string& out, std::uint8_t attr, const std::uint8_t* from);
+// The same through a terminal's own colour sequences: eight colours make a
+// bright foreground bold; without the codes that end bold or blink, or
+// without the gathered ESC [ ... m form, the colours are set from a reset.
+// A terminal without colours gets none.
+void append_sgr(std::string& out, std::uint8_t attr, const std::uint8_t* from, const TerminalSequences& seq);
+
+// The xterm set (xterm's own description: it erases in the current colours).
+const TerminalSequences& xterm_sequences();
 
 // A short control sequence built without allocating. A run of one byte
 // longer than the buffer keeps only its length: such a run is always longer
@@ -59,6 +68,11 @@ class EscapeSeq {
     return s;
   }
   void push(char c) { append(std::string_view(&c, 1)); }
+  // Another sequence after this one (its whole length, kept or not).
+  void append(const EscapeSeq& s) {
+    append(s.view());
+    n_ += s.n_ - s.view().size();
+  }
   void append(std::string_view t) {
     for (char c : t) {
       if (n_ < kCapacity) b_[n_] = c;
@@ -81,6 +95,8 @@ class Renderer {
   // visibility and shape, which the shell may have changed meanwhile.
   // Glyphs in this character set instead of UTF-8 (not owned; nullptr: UTF-8).
   void set_glyphs(const GlyphTable* glyphs) { glyphs_ = glyphs; }
+  // The terminal's own sequences (not owned; nullptr: the xterm set).
+  void set_sequences(const TerminalSequences* seq);
 
   void invalidate() {
     known_ = false;
@@ -106,12 +122,22 @@ class Renderer {
   void scroll_window(const ScreenImage& image, int k, std::string& out);
   void move_to(int row, int col, std::string& out);
   EscapeSeq horizontal(int row, int from, int to) const;
+  EscapeSeq vertical(int from, int to, int margin) const;
+  EscapeSeq cup(int row, int col) const;
+  EscapeSeq csi_move(const ParamSeq& p, const std::string& one, int n) const;
+  void reset_margins(std::string& out) const;
+  void show_cursor(int style, std::string& out);
+  void reset_colours(std::string& out) const;
   void set_attr(std::uint8_t attr, std::string& out);
   bool row_written(int row) const;
   std::string_view glyph(std::uint8_t b) const;
   const GlyphTable* glyphs_ = nullptr;  // none: UTF-8
+  const TerminalSequences* seq_ = &xterm_sequences();
 
   bool known_ = false;  // shown_ holds what the terminal shows
+  // Rows scrolled in on a terminal without bce: what they show is not in
+  // shown_ (the terminal's default colours), so every cell is drawn.
+  bool stale_[kScreenRows] = {};
   int rows_ = 0, cols_ = 0;
   Cell shown_[kScreenRows][kScreenCols];
 
