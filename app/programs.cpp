@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "host/posix_terminal.h"
+#include "host/terminfo.h"
 #include "files/channel.h"
 #include "host/host_file.h"
 #include "host/posix_files.h"
@@ -64,12 +65,15 @@ int run_wizard_program(TerminalCharset* charset) {
   SignalHandling signals(rt.brk);
   PosixProcess process;
   PosixStreams streams;
+  // The terminal is drawn and read with its own sequences.
+  const TerminalSequences sequences = terminal_sequences_from_environment();
   // With neither stream a terminal nothing of the run is shown: the terminal
   // is not taken (its screen and modes stay as they are; Ctrl-C is still the
   // break, through SIGINT).
-  std::unique_ptr<PosixTerminal> terminal = streams.stdin_is_console() || streams.stdout_is_console()
-                                                ? open_posix_terminal(streams.stdout_is_console(), streams.stdin_is_console())
-                                                : std::make_unique<PosixTerminal>();
+  std::unique_ptr<PosixTerminal> terminal =
+      streams.stdin_is_console() || streams.stdout_is_console()
+          ? open_posix_terminal(streams.stdout_is_console(), streams.stdin_is_console(), sequences)
+          : std::make_unique<PosixTerminal>();
   terminal->set_charset(charset);
 
   DevicePrinter printer;

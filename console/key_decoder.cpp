@@ -20,6 +20,9 @@ enum Nav : std::uint8_t {
   kNavCount
 };
 
+static_assert(static_cast<int>(NamedKey::kF12) == kF12 && static_cast<int>(NamedKey::kUp) == kUp,
+              "the described keys are named in the same order");
+
 // Scan codes of each key alone and with Shift, Ctrl, Alt.
 struct NavCodes {
   std::uint8_t plain, shift, ctrl, alt;
@@ -189,12 +192,14 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<KeyInput>& out) {
   switch (state_) {
     case State::kGround:
       alt_ = false;
-      if (b == 0x1B)
+      if (b == 0x1B) {
         state_ = State::kEsc;
-      else if (b < 0x80)
+        seq_.assign(1, '\x1b');
+      } else if (b < 0x80) {
         emit(out, plain_key(b));
-      else
+      } else {
         start_utf8(b, out);
+      }
       return;
 
     case State::kEsc:
@@ -204,6 +209,8 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<KeyInput>& out) {
         state_ = b == '[' ? State::kCsi : State::kSs3;
         params_.clear();
         overflow_ = false;
+        seq_.assign(1, '\x1b');
+        seq_ += static_cast<char>(b);
         return;
       }
       if (state_ == State::kEscEsc) {
@@ -217,6 +224,8 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<KeyInput>& out) {
         return;
       }
       state_ = State::kGround;
+      seq_ += static_cast<char>(b);
+      if (described_key(out)) return;  // Esc and one byte: the Linux console's Shift-Tab
       if (b < 0x80) return emit_alt(b, out);
       alt_ = true;
       return start_utf8(b, out);
@@ -224,19 +233,23 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<KeyInput>& out) {
     case State::kCsi:
     case State::kSs3:
       if (b >= 0x20 && b <= 0x3F) {
-        if (params_.size() < 16)
+        if (params_.size() < 16) {
           params_ += static_cast<char>(b);
-        else
+          seq_ += static_cast<char>(b);
+        } else {
           overflow_ = true;
+        }
         return;
       }
       if (b >= 0x40 && b <= 0x7E) {
+        seq_ += static_cast<char>(b);
         if (state_ == State::kCsi && b == '[' && params_.empty()) {
           state_ = State::kLinuxFn;  // the Linux console's F1..F5: Esc [ [ A..E
           return;
         }
         char intro = state_ == State::kCsi ? '[' : 'O';
         state_ = State::kGround;
+        if (!overflow_ && described_key(out)) return;
         return finish_sequence(intro, b, out);
       }
       // Any other byte cuts the sequence short; it is a key of its own.
@@ -245,6 +258,8 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<KeyInput>& out) {
 
     case State::kLinuxFn:
       state_ = State::kGround;
+      seq_ += static_cast<char>(b);
+      if (described_key(out)) return;
       if (b >= 'A' && b <= 'E') return emit(out, nav_key(static_cast<Nav>(kF1 + (b - 'A')), alt_ ? kAlt : 0));
       if (b < 0x20 || b >= 0x80) return byte(b, out);
       return;
@@ -265,6 +280,20 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<KeyInput>& out) {
         return emit(out, Key{*ch, 0, Key::Special::kNone, alt_});
       return refuse(out);
   }
+}
+
+// The sequence just read is one the terminal's description names.
+bool KeyDecoder::described_key(std::vector<KeyInput>& out) const {
+  if (!keys_) return false;
+  for (const KeySequence& k : *keys_) {
+    if (k.bytes != seq_) continue;
+    if (k.key == NamedKey::kBackTab)
+      emit(out, Key{0, scan::kTab, Key::Special::kNone, alt_});
+    else
+      emit(out, nav_key(static_cast<Nav>(k.key), alt_ ? kAlt : 0));
+    return true;
+  }
+  return false;
 }
 
 void KeyDecoder::finish_sequence(char intro, std::uint8_t final_byte, std::vector<KeyInput>& out) {

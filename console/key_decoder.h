@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/terminal_sequences.h"
 #include "runtime/host.h"
 
 namespace teinvox {
@@ -33,6 +34,10 @@ class KeyDecoder {
   // with that key, a cut sequence is dropped, a cut character refused.
   void flush_pending(std::vector<KeyInput>& out);
 
+  // The keys as the terminal's description gives them (not owned; nullptr:
+  // none), tried before the usual forms for every sequence read to its end.
+  void set_keys(const std::vector<KeySequence>* keys) { keys_ = keys; }
+
   // Forgets a key stroke in progress (typed-ahead keys discarded).
   void reset() { state_ = State::kGround; }
 
@@ -42,10 +47,13 @@ class KeyDecoder {
   void byte(std::uint8_t b, std::vector<KeyInput>& out);
   void start_utf8(std::uint8_t b, std::vector<KeyInput>& out);
   void finish_sequence(char intro, std::uint8_t final_byte, std::vector<KeyInput>& out);
+  bool described_key(std::vector<KeyInput>& out) const;
 
   State state_ = State::kGround;
   bool alt_ = false;      // the key came after an Esc
   std::string params_;    // parameter and intermediate bytes of a sequence
+  std::string seq_;       // the sequence's bytes from its Esc (not an Alt's)
+  const std::vector<KeySequence>* keys_ = nullptr;
   bool overflow_ = false; // the sequence was too long to be a key
   char32_t cp_ = 0;       // UTF-8 character being read
   int need_ = 0;          // continuation bytes still to come

@@ -309,10 +309,11 @@ void Renderer::show_cursor(int style, std::string& out) {
     }
     return;
   }
-  // No shape sequence: cnorm (the overwrite shape) and cvvis (the insert
-  // block) each show the cursor in their shape.
+  // No shape sequence: cnorm shows the cursor in its normal (overwrite)
+  // shape, and cvvis after it makes it the insert block.
   if (visible_ != 1 || style != style_) {
-    out += style == 1 && !seq_->cvvis.empty() ? seq_->cvvis : seq_->cnorm;
+    out += seq_->cnorm;
+    if (style == 1) out += seq_->cvvis;
     visible_ = 1;
     style_ = style;
   }
@@ -347,7 +348,8 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
   bool same[kScreenRows] = {};
   if (!full) {
     for (int r = 0; r < draw_rows; ++r) same[r] = same_cells(image.cells[r], shown_[r], draw_cols);
-    if (draw_rows >= kTextRows && draw_cols == kScreenCols) {
+    const bool can_scroll = seq_->csr.present() && (seq_->indn.present() || seq_->ind.size() == 1);
+    if (can_scroll && draw_rows >= kTextRows && draw_cols == kScreenCols) {
       if (int k = window_scroll(image, same)) {
         scroll_window(image, k, out);
         for (int r = kTextRows - k; r < kTextRows; ++r) same[r] = !stale_[r] && same_row(image.cells[r], shown_[r]);
@@ -392,6 +394,30 @@ bool Renderer::row_written(int row) const {
   return false;
 }
 
+void Renderer::append_hand_back(const TerminalSequences& seq, int rows, std::string& out) {
+  Renderer r;
+  r.set_sequences(&seq);
+  r.rows_ = rows;
+  r.reset_colours(out);
+  out += seq.sc;
+  r.reset_margins(out);
+  out += seq.rc;
+  r.visible_ = 0;
+  r.style_ = -1;
+  r.attr_known_ = true;  // reset above
+  r.give_back_cursor(out);
+}
+
+// The cursor shown in the terminal's default shape.
+void Renderer::give_back_cursor(std::string& out) const {
+  if (seq_->ss.present()) {
+    out += seq_->cursor_show;
+    seq_->ss.append(out, 0, 1, false);
+  } else {
+    out += seq_->cnorm;
+  }
+}
+
 void Renderer::give_back(std::string& out) {
   bool reset = true;  // colours still to be reset
   const bool place_cursor = have_image_ && known_;
@@ -419,12 +445,7 @@ void Renderer::give_back(std::string& out) {
     move_to(image_row_, image_col_, out);
   }
   if (reset) reset_colours(out);
-  if (seq_->ss.present()) {
-    out += seq_->cursor_show;
-    seq_->ss.append(out, 0, 1, false);  // the terminal's default shape
-  } else {
-    out += seq_->cnorm;
-  }
+  give_back_cursor(out);
   attr_known_ = false;
   visible_ = 1;
   style_ = -1;

@@ -113,6 +113,11 @@ class Renderer {
   // the image's cursor is, colours reset, cursor shown in its default shape.
   void give_back(std::string& out);
 
+  // The bytes that hand back a terminal of `rows` rows whose state is not
+  // known (a stop): colours reset, scrolling margins reset with the cursor
+  // kept where it is, cursor shown in its default shape.
+  static void append_hand_back(const TerminalSequences& seq, int rows, std::string& out);
+
  private:
   static constexpr int kTextRows = 24;  // the rows that scroll; row 25 stays
 
@@ -128,6 +133,7 @@ class Renderer {
   void reset_margins(std::string& out) const;
   void show_cursor(int style, std::string& out);
   void reset_colours(std::string& out) const;
+  void give_back_cursor(std::string& out) const;
   void set_attr(std::uint8_t attr, std::string& out);
   bool row_written(int row) const;
   std::string_view glyph(std::uint8_t b) const;

@@ -40,9 +40,11 @@ static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 static_assert(std::atomic<long>::is_always_lock_free);
 
-// Colours reset, scrolling margins reset with the cursor kept (DECSC, DECRC:
-// DECSTBM puts it home), cursor shown in its default shape.
-constexpr char kGiveBackBytes[] = "\x1b[0m\x1b" "7\x1b[r\x1b" "8\x1b[?25h\x1b[0 q";
+// What a stop sends to hand the terminal back, in the terminal's own
+// sequences: colours reset, scrolling margins reset with the cursor kept,
+// cursor shown in its default shape. Written before g_raw_fd is published.
+char g_give_back[256];
+std::size_t g_give_back_size = 0;
 
 // SIGTTOU held off: a process that its shell has just put in the background
 // still hands the terminal back, instead of being stopped half-way (and
@@ -99,7 +101,7 @@ void stop_now() {
   int fd = g_raw_fd.load();
   if (fd >= 0 && g_raw_on.exchange(false)) {
     SignalHeld held(SIGTTOU);
-    ssize_t ignored = ::write(fd, kGiveBackBytes, sizeof kGiveBackBytes - 1);
+    ssize_t ignored = ::write(fd, g_give_back, g_give_back_size);
     (void)ignored;
     ::tcsetattr(fd, TCSANOW, &g_cooked);
   }
@@ -180,12 +182,21 @@ long long now_ms() {
 
 }  // namespace
 
-PosixTerminal::PosixTerminal(int fd, bool owns_fd, bool answers_typed) {
+PosixTerminal::PosixTerminal(int fd, bool owns_fd, bool answers_typed, const TerminalSequences& sequences)
+    : sequences_(sequences) {
+  renderer_.set_sequences(&sequences_);
+  decoder_.set_keys(&sequences_.keys);
   if (fd < 0 || ::tcgetattr(fd, &cooked_) != 0) {
     if (fd >= 0 && owns_fd) ::close(fd);
     return;
   }
   fd_ = fd;
+  {
+    std::string back;
+    Renderer::append_hand_back(sequences_, size().first, back);
+    g_give_back_size = std::min(back.size(), sizeof g_give_back);
+    std::copy_n(back.data(), g_give_back_size, g_give_back);
+  }
   owns_fd_ = owns_fd;
   raw_ = make_raw(cooked_, !answers_typed);
   g_cooked = cooked_;
@@ -557,20 +568,21 @@ void PosixTerminal::stop_input_signal() {
   input_signal_on_ = false;
 }
 
-std::unique_ptr<PosixTerminal> open_posix_terminal(bool stdout_is_terminal, bool stdin_is_terminal) {
+std::unique_ptr<PosixTerminal> open_posix_terminal(bool stdout_is_terminal, bool stdin_is_terminal,
+                                                   const TerminalSequences& sequences) {
   constexpr int kFlags = O_RDWR | O_NOCTTY | O_CLOEXEC;
   if (stdout_is_terminal) {
     // A file description of our own for the same terminal, so that its
     // flags (O_ASYNC) never touch the one the shell shares with us.
     if (const char* name = ::ttyname(STDOUT_FILENO)) {
       int fd = ::open(name, kFlags);
-      if (fd >= 0) return std::make_unique<PosixTerminal>(fd, true, stdin_is_terminal);
+      if (fd >= 0) return std::make_unique<PosixTerminal>(fd, true, stdin_is_terminal, sequences);
     }
     int fl = ::fcntl(STDOUT_FILENO, F_GETFL);
-    if (fl != -1 && (fl & O_ACCMODE) == O_RDWR) return std::make_unique<PosixTerminal>(STDOUT_FILENO, false, stdin_is_terminal);
+    if (fl != -1 && (fl & O_ACCMODE) == O_RDWR) return std::make_unique<PosixTerminal>(STDOUT_FILENO, false, stdin_is_terminal, sequences);
   }
   int fd = ::open("/dev/tty", kFlags);
-  if (fd >= 0) return std::make_unique<PosixTerminal>(fd, true, stdin_is_terminal);
+  if (fd >= 0) return std::make_unique<PosixTerminal>(fd, true, stdin_is_terminal, sequences);
   return std::make_unique<PosixTerminal>();
 }
 

@@ -40,7 +40,9 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
   // owns_fd). Enters raw mode; a fd that is not a terminal gives no terminal.
   // Without answers typed on it (standard input redirected), Ctrl-C, Ctrl-Z
   // and Ctrl-\ stay the terminal's signals.
-  explicit PosixTerminal(int fd, bool owns_fd = false, bool answers_typed = true);
+  // The terminal's own sequences draw it and read its keys.
+  explicit PosixTerminal(int fd, bool owns_fd = false, bool answers_typed = true,
+                         const TerminalSequences& sequences = TerminalSequences{});
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -113,6 +115,7 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
   termios cooked_{};
   termios raw_{};
 
+  TerminalSequences sequences_;
   Renderer renderer_;
   TerminalCharset* charset_ = nullptr;
   std::string typed_utf8_;
@@ -148,6 +151,7 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
 // The process's terminal: standard output when it is one, else the
 // controlling terminal (/dev/tty), else none. The caller tells whether
 // standard output and standard input are terminals (it has asked already).
-std::unique_ptr<PosixTerminal> open_posix_terminal(bool stdout_is_terminal, bool stdin_is_terminal = true);
+std::unique_ptr<PosixTerminal> open_posix_terminal(bool stdout_is_terminal, bool stdin_is_terminal = true,
+                                                   const TerminalSequences& sequences = TerminalSequences{});
 
 }  // namespace teinvox
