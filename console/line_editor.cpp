@@ -144,8 +144,8 @@ void act_enter(Editor& ed) {
   std::size_t screen_index = ed.index;
   // The answer once more, as output rather than echo, so that it reaches
   // the redirected output or the printer once (the typing was echoed on the
-  // screen only).
-  if (rt.stdout_redirected || printer_echo(rt)) {
+  // screen only). A terminal in its own line mode has shown it already.
+  if ((rt.stdout_redirected && !rt.answers_echoed) || printer_echo(rt)) {
     const bool on_screen = !rt.stdout_redirected && ed.echo;
     if (on_screen) steps_left(ed, screen_index);
     write_text(con, ed.line);

@@ -15,8 +15,13 @@ constexpr std::string_view kQuestionMark = "? ";
 
 // The line end after the answer. When only standard output is redirected,
 // it goes there, and a second one moves the screen cursor; that one is
-// bookkeeping of the screen alone, so the printer echo does not get it.
+// bookkeeping of the screen alone, so the printer echo does not get it. A
+// terminal in its own line mode has shown the line end already.
 void end_answer_line(Console& con) {
+  if (con.rt.answers_echoed) {
+    con.stream_column = 1;  // the terminal has ended the line itself
+    return;
+  }
   new_line(con);
   if (con.rt.stdout_redirected && !con.rt.stdin_redirected) model_new_line(con.screen);
 }

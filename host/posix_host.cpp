@@ -13,6 +13,8 @@
 #include <ctime>
 #include <iterator>
 
+#include "host/charset.h"
+#include "runtime/cp850.h"
 #include "runtime/run_state.h"
 
 namespace teinvox {
@@ -88,11 +90,37 @@ void signal_wake() {
   errno = saved_errno;
 }
 
-bool PosixStreams::stdin_is_console() const { return in_kind() == InKind::kTerminal; }
+bool PosixStreams::stdin_is_console() const { return in_kind() == InKind::kTerminal && !line_terminal_; }
 
 bool PosixStreams::stdout_is_console() const {
   if (out_is_tty_ < 0) out_is_tty_ = ::isatty(out_fd_) == 1 ? 1 : 0;
+  return out_is_tty_ == 1 && !line_terminal_;
+}
+
+void PosixStreams::use_terminal_as_lines(TerminalCharset* charset) {
+  line_terminal_ = true;
+  charset_ = charset;
+}
+
+bool PosixStreams::answers_echoed() const {
+  if (!line_terminal_ || in_kind() != InKind::kTerminal) return false;
+  stdout_is_console();  // asks once
   return out_is_tty_ == 1;
+}
+
+// Code page 850 as the line terminal shows it: line ends and the bell as
+// themselves, every other byte its glyph. ends[i] is where byte i's bytes end.
+std::string PosixStreams::to_terminal(std::string_view cp850, std::vector<std::size_t>& ends) const {
+  std::string out;
+  ends.clear();
+  for (unsigned char b : cp850) {
+    if (b == '\r' || b == '\n' || b == '\a')
+      out += static_cast<char>(b);
+    else
+      out += charset_ ? charset_->cell(b) : cp850::cell_utf8(b);
+    ends.push_back(out.size());
+  }
+  return out;
 }
 
 void PosixStreams::write_stdout(std::string_view bytes) {
@@ -156,6 +184,27 @@ void PosixStreams::keep_in_front(std::string_view rest) {
 }
 
 void PosixStreams::write_all(std::string_view& bytes) {
+  if (!line_terminal_ || out_is_tty_ != 1) return write_raw(bytes);
+  std::vector<std::size_t> ends;
+  const std::string shown = to_terminal(bytes, ends);
+  std::string_view rest = shown;
+  // What is left of the text: the bytes whose glyphs did not all go out.
+  auto keep_unwritten = [&] {
+    const std::size_t written = shown.size() - rest.size();
+    std::size_t done = 0;
+    while (done < ends.size() && ends[done] <= written) ++done;
+    bytes.remove_prefix(done);
+  };
+  try {
+    write_raw(rest);
+  } catch (...) {
+    keep_unwritten();
+    throw;
+  }
+  keep_unwritten();
+}
+
+void PosixStreams::write_raw(std::string_view& bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(out_fd_, bytes.data(), bytes.size());
     if (n > 0) {
@@ -178,6 +227,47 @@ int PosixStreams::read_stdin_byte() {
   }
   flush_stdout();
   if (before_blocking) before_blocking->before_blocking();
+  if (line_terminal_ && in_kind() == InKind::kTerminal) return read_typed_byte();
+  return read_raw_byte();
+}
+
+// A line typed on the line terminal, one code page 850 byte at a time:
+// characters in its set (UTF-8 without one) converted, '?' for those code
+// page 850 lacks.
+int PosixStreams::read_typed_byte() {
+  while (typed_cp850_.empty()) {
+    const int raw = read_raw_byte();
+    if (raw < 0) return -1;
+    std::string utf8;
+    if (charset_) {
+      charset_->typed_to_utf8(std::string(1, static_cast<char>(raw)), utf8);
+    } else {
+      typed_ += static_cast<char>(raw);
+      const unsigned char lead = static_cast<unsigned char>(typed_[0]);
+      const std::size_t need = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (typed_.size() < need) continue;
+      utf8.swap(typed_);
+    }
+    for (std::size_t i = 0; i < utf8.size();) {
+      const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+      const std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      char32_t cp = len == 1 ? lead : lead & (0x3F >> (len - 1));
+      for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+      i += len;
+      if (cp < 0x80) {
+        typed_cp850_ += static_cast<char>(cp);
+      } else {
+        const auto b = cp850::from_unicode(cp);
+        typed_cp850_ += b ? static_cast<char>(*b) : '?';
+      }
+    }
+  }
+  const int b = static_cast<unsigned char>(typed_cp850_.front());
+  typed_cp850_.erase(0, 1);
+  return b;
+}
+
+int PosixStreams::read_raw_byte() {
   for (;;) {
     unsigned char b;
     ssize_t n = ::read(in_fd_, &b, 1);

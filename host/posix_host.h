@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/break_keys.h"
 #include "runtime/host.h"
@@ -15,6 +16,8 @@ namespace teinvox {
 
 // Standard input and output as file descriptors. "The console" means a
 // terminal.
+class TerminalCharset;
+
 class PosixStreams : public Streams {
  public:
   explicit PosixStreams(int in_fd = 0, int out_fd = 1) : in_fd_(in_fd), out_fd_(out_fd) {}
@@ -52,10 +55,25 @@ class PosixStreams : public Streams {
   BeforeBlocking* before_blocking = nullptr;
   bool write_failed() const override { return write_failed_; }
 
+  // A terminal that cannot hold a screen (TERM=dumb): the streams that are
+  // that terminal count as redirected, the dialogue goes to it line by line
+  // in its character set (charset, nullptr: UTF-8), and answers are read in
+  // its own line mode, converted to code page 850.
+  void use_terminal_as_lines(TerminalCharset* charset);
+  bool answers_echoed() const override;
+
  private:
+  std::string to_terminal(std::string_view cp850, std::vector<std::size_t>& ends) const;
+  int read_typed_byte();
+  int read_raw_byte();
+  bool line_terminal_ = false;
+  TerminalCharset* charset_ = nullptr;
+  std::string typed_;     // typed bytes of a character not complete yet
+  std::string typed_cp850_;  // code page 850 bytes converted and not taken yet
   // Writes bytes, taking off what went out; on a failure or a poll that
   // ends the run, what is left stays in bytes.
   void write_all(std::string_view& bytes);
+  void write_raw(std::string_view& bytes);
   // Puts rest back in front of whatever is gathered now.
   void keep_in_front(std::string_view rest);
   int fill_block();

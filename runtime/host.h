@@ -146,6 +146,9 @@ class Streams {
   // Whether standard output has refused bytes (full device, closed pipe):
   // they are lost.
   virtual bool write_failed() const { return false; }
+  // Both streams are a terminal in its own line mode, which shows what is
+  // typed and its line end itself: the answer is not written again.
+  virtual bool answers_echoed() const { return false; }
 
   // write_stdout and read_stdin_byte for the callers that go byte by byte
   // or a short text at a time: the bytes go straight into the buffer the

@@ -254,6 +254,7 @@ void start_program(Runtime& rt) {
   // can read them.
   rt.stdin_redirected = !rt.host.streams->stdin_is_console();
   rt.stdout_redirected = !rt.host.streams->stdout_is_console();
+  rt.answers_echoed = rt.stdin_redirected && rt.stdout_redirected && rt.host.streams->answers_echoed();
 
   // A console start-up that refuses (raise_error, e.g. a terminal too
   // small) or fails: the screen is not taken, and the refusal goes out as

@@ -103,6 +103,9 @@ struct Runtime {
   ErrorCode error_code = ErrorCode::kNone;
   bool stdin_redirected = false;  // standard input is not the console
   bool stdout_redirected = false;  // standard output is not the console
+  // Both streams are a terminal in its own line mode, which shows the typed
+  // answer and its line end itself.
+  bool answers_echoed = false;
   RunPhase phase = RunPhase::kStarting;
 
   // Place of the statement running (set by begin_statement); a failure's
