@@ -271,14 +271,15 @@ void PosixTerminal::hang_up() {
   }
 }
 
-void PosixTerminal::terminal_gone() {
-  if (fd_ < 0 || gone_) return;
+bool PosixTerminal::terminal_gone() {
+  if (fd_ < 0 || gone_) return true;
   // A hung-up terminal refuses its modes and polls as hung up.
   termios modes{};
   pollfd p{fd_, POLLOUT, 0};
   bool hung_up = ::tcgetattr(fd_, &modes) != 0 ||
                  (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)));
   if (hung_up) gone_ = true;
+  return hung_up;
 }
 
 std::pair<int, int> PosixTerminal::drawing_size() {

@@ -56,7 +56,7 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
   void give_back() override;
   // A hang-up signal: the terminal is taken as gone only when it has hung up
   // (kill -HUP with the terminal still there leaves it to be given back).
-  void terminal_gone() override;
+  bool terminal_gone() override;
   void write_text(std::string_view cp850_bytes) override;
 
   // What refreshes have held is drawn (before the process blocks

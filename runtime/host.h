@@ -51,8 +51,9 @@ class Display {
   // Puts the terminal back as found (cursor shown, shape and colours reset,
   // raw mode left). Safe to call more than once.
   virtual void give_back() = 0;
-  // The terminal has gone (hang-up): nothing more may be written to it.
-  virtual void terminal_gone() {}
+  // A hang-up signal came: true when the terminal has gone, and nothing more
+  // may be written to it; false when it is still there (kill -HUP).
+  virtual bool terminal_gone() { return true; }
   // Writes code page 850 bytes at the terminal's cursor as they come, outside
   // any image: a refusal at start-up, shown without taking the screen.
   virtual void write_text(std::string_view cp850_bytes) { (void)cp850_bytes; }

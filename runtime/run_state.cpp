@@ -142,7 +142,7 @@ void wait_key_before_exit(Runtime& rt) {
   for (;;) {
     if (int sig = rt.brk.terminate_signal.exchange(0)) {
       end_by_signal(rt, sig);  // finishing: only notes it
-      if (sig != kSignalHangUp) {
+      if (!rt.terminal_lost) {
         write_stdout_line_end(rt);  // the shell's prompt on a row of its own
         refresh(rt);
       }
@@ -184,8 +184,10 @@ void perform_break(Runtime& rt) {
 }
 
 void end_by_signal(Runtime& rt, int signo) {
-  const bool hang_up = signo == kSignalHangUp;
-  if (hang_up && rt.end_signal != kSignalHangUp && rt.host.display) rt.host.display->terminal_gone();
+  // A hang-up with the terminal still there ends the run as SIGTERM does.
+  if (signo == kSignalHangUp && !rt.terminal_lost)
+    rt.terminal_lost = !rt.host.display || rt.host.display->terminal_gone();
+  const bool hang_up = signo == kSignalHangUp && rt.terminal_lost;
   if (rt.phase == RunPhase::kFinishing) {
     if (rt.end_signal == 0) rt.end_signal = signo;
     return;

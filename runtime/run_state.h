@@ -115,6 +115,8 @@ struct Runtime {
   // The signal's number (SIGTERM, SIGHUP, ...) once the run is being ended
   // by one (exit code 128 + it, no key wait), else 0.
   int end_signal = 0;
+  // A hang-up signal found the terminal gone: nothing more is written to it.
+  bool terminal_lost = false;
   // Finishes begun so far: a failure while the files are closed starts the
   // finish again; past a few the files are no longer closed.
   int finishes = 0;

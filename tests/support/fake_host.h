@@ -36,6 +36,7 @@ class FakeDisplay : public Display {
   int bells = 0;
   int give_backs = 0;
   int gone = 0;  // terminal_gone calls
+  bool still_there = false;  // what terminal_gone finds after a hang-up signal
   std::string text;  // bytes of write_text, outside any image
 
   bool present() const override { return is_present; }
@@ -43,7 +44,10 @@ class FakeDisplay : public Display {
   void refresh(const ScreenImage& image) override;
   void bell() override { ++bells; }
   void give_back() override { ++give_backs; }
-  void terminal_gone() override { ++gone; }
+  bool terminal_gone() override {
+    ++gone;
+    return !still_there;
+  }
   void write_text(std::string_view bytes) override { text.append(bytes); }
 
   // Row r (1..25) of the shown image as its bytes, trailing blanks removed.
