@@ -156,5 +156,44 @@ TEST(KeyDecoder, EscWaitsForTheNextByte) {
   EXPECT_EQ(describe(got), describe({ch('b')}));
 }
 
+// The keys a terminal's description names are read as it says, before the
+// usual forms: the Linux console's F1..F5 and Shift-Tab (Esc Tab, else Alt
+// with Tab), and an entry that gives a usual sequence another meaning.
+TEST(KeyDecoder, KeysAsTheTerminalsDescriptionNamesThem) {
+  using namespace scan;
+  const std::vector<KeySequence> linux_keys = {
+      {"\x1b[[A", NamedKey::kF1}, {"\x1b[[E", NamedKey::kF5},   {"\x1b[1~", NamedKey::kHome},
+      {"\x1b[4~", NamedKey::kEnd}, {"\x1b[2~", NamedKey::kIns}, {"\x1b[3~", NamedKey::kDel},
+      {"\x1b\t", NamedKey::kBackTab},
+  };
+  const std::vector<KeySequence> odd_keys = {{"\x1b[1~", NamedKey::kEnd}, {"\x1bOq", NamedKey::kF12}};
+  const struct {
+    const std::vector<KeySequence>* keys;
+    std::string bytes;
+    std::vector<KeyInput> want;
+  } cases[] = {
+      {&linux_keys, "\x1b[[A\x1b[[E", {sc(kF1), sc(0x3F)}},
+      {&linux_keys, "\x1b[1~\x1b[4~\x1b[2~\x1b[3~", {sc(kHome), sc(kEnd), sc(kIns), sc(kDel)}},
+      {&linux_keys, "\x1b\tz", {sc(kTab), ch('z')}},
+      {nullptr, "\x1b\tz", {alt(0xA5), ch('z')}},
+      {&linux_keys, "\x1b\x1b[[A", {alt(kAltF1)}},
+      {&odd_keys, "\x1b[1~\x1bOq\x1bOj", {sc(kEnd), sc(kF12), ch('*')}},
+      {nullptr, "\x1b[1~\x1bOq", {sc(kHome), ch('1')}},
+  };
+  for (const auto& c : cases) {
+    for (bool one_at_a_time : {false, true}) {
+      KeyDecoder d;
+      d.set_keys(c.keys);
+      std::vector<KeyInput> got;
+      if (one_at_a_time)
+        for (char b : c.bytes) d.feed(std::string_view(&b, 1), got);
+      else
+        d.feed(c.bytes, got);
+      d.flush_pending(got);
+      EXPECT_EQ(describe(got), describe(c.want)) << "bytes " << hex(c.bytes) << (one_at_a_time ? " one at a time" : "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace teinvox

@@ -192,6 +192,17 @@ TEST(ReadInputRedirection, RedirectedInRedirectedOut) {
   EXPECT_EQ(rig.at(), (ScreenPos{5, 7}));
 }
 
+// Both streams a terminal in its own line mode: it has shown the typed
+// answer and its line end, so neither is written again; the redo's text is.
+TEST(ReadInputRedirection, ALineTerminalShowsTheAnswerItself) {
+  Rig rig({.stdin_redirected = true, .stdout_redirected = true, .input = "abc\n3\n", .start = false});
+  rig.fh.streams.echoed = true;
+  start_program(rig.rt);
+  EXPECT_EQ(ask_count(rig), 3);
+  EXPECT_EQ(rig.out(), kAskCount + "\r\n" + kRedo + "\r\n" + kAskCount) << hex(rig.out());
+  EXPECT_EQ(rig.con.stream_column, 1);
+}
+
 TEST(ReadInputRedirection, LineEndsOfARedirectedInput) {
   struct Case {
     const char* what;

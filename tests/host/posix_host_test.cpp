@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/fake_host.h"
 #include "support/thread_wait.h"
 
 namespace teinvox {
@@ -411,6 +413,52 @@ TEST(PosixStreams, ATerminalIsTheConsole) {
   EXPECT_TRUE(PosixStreams(slave, p.w).stdin_is_console());
   EXPECT_FALSE(PosixStreams(slave, p.w).stdout_is_console());
   EXPECT_TRUE(PosixStreams(p.r, slave).stdout_is_console());
+  ::close(slave);
+  ::close(master);
+}
+
+// A terminal that cannot hold a screen: its streams count as redirected,
+// the text goes to it in UTF-8 and typed lines come back in code page 850
+// (a character code page 850 lacks as '?').
+TEST(PosixStreams, ATerminalSpokenToLineByLine) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  termios modes{};
+  ASSERT_EQ(::tcgetattr(slave, &modes), 0);
+  modes.c_lflag |= ICANON;
+  modes.c_lflag &= ~ECHO;  // what comes back on the master is what the program wrote
+  modes.c_oflag &= ~OPOST;
+  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &modes), 0);
+  {
+    PosixStreams streams(slave, slave);
+    streams.use_terminal_as_lines(nullptr);
+    EXPECT_FALSE(streams.stdin_is_console());
+    EXPECT_FALSE(streams.stdout_is_console());
+    EXPECT_TRUE(streams.answers_echoed());
+    streams.write_stdout("caf\x82 \xF8\r\n");
+    streams.flush_stdout();
+    char buf[64];
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(testing::hex(std::string(buf, static_cast<std::size_t>(n))), testing::hex("caf\xC3\xA9 \xC2\xB0\r\n"));
+
+    const std::string typed = "d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC\n";
+    ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    std::string line;
+    for (int b; (b = streams.read_stdin_byte()) >= 0;) {
+      line += static_cast<char>(b);
+      if (b == '\n') break;
+    }
+    EXPECT_EQ(testing::hex(line), testing::hex("d\x82j\x85 ?\n"));
+  }
+  Pipe p;
+  PosixStreams to_pipe(slave, p.w);
+  to_pipe.use_terminal_as_lines(nullptr);
+  EXPECT_FALSE(to_pipe.answers_echoed()) << "the answer must reach the redirected output";
   ::close(slave);
   ::close(master);
 }

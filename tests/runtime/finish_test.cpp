@@ -215,6 +215,33 @@ TEST_F(RunFixture, SighupWritesNothingToTheGoneTerminal) {
   EXPECT_EQ(fh.display.gone, 1);
 }
 
+// kill -HUP with the terminal still open: the end of SIGTERM, row ended,
+// in the poll of a statement and in the key wait after an error.
+TEST_F(RunFixture, SighupWithTheTerminalStillThereEndsItsRowAsSigtermDoes) {
+  attach_console();
+  fh.display.still_there = true;
+  start_program(rt);
+  rt.brk.terminate_signal = SIGHUP;
+  rt.brk.event_waiting = true;
+  EXPECT_EQ(exit_of(rt, [&] { poll_break(rt); }), 128 + SIGHUP);
+  EXPECT_EQ(files.closes, 1);
+  EXPECT_TRUE(console.given_back);
+  EXPECT_EQ(screen, "*Rupture*\n");
+  EXPECT_EQ(fh.display.gone, 1);
+}
+
+TEST_F(RunFixture, SighupWithTheTerminalStillThereDuringTheKeyWaitEndsItsRow) {
+  attach_console();
+  fh.display.still_there = true;
+  start_program(rt);
+  fh.keyboard.feed_action([&] { rt.brk.terminate_signal = SIGHUP; });
+  rt.place = 0x100;
+  EXPECT_EQ(exit_of(rt, [&] { raise_error(rt, ErrorCode::kPathNotFound); }), 128 + SIGHUP);
+  const std::string prompt = "Appuyez sur une touche pour retourner au syst\x8Ame";
+  ASSERT_GE(screen.size(), prompt.size() + 1);
+  EXPECT_EQ(screen.substr(screen.size() - prompt.size() - 2), "\n" + prompt + "\n");
+}
+
 TEST_F(RunFixture, SignalDuringTheKeyWaitEndsIt) {
   fh.keyboard.feed_action([this] {
     rt.brk.terminate_signal = SIGTERM;

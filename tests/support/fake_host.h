@@ -106,6 +106,8 @@ class FakeStreams : public Streams {
   }
   int read_stdin_byte() override;
   bool write_failed() const override { return refuse_out; }
+  bool echoed = false;  // a terminal in its own line mode shows what is typed
+  bool answers_echoed() const override { return echoed; }
 };
 
 class FakeProcess : public Process {

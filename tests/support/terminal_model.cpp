@@ -122,12 +122,12 @@ void TerminalModel::line_feed() {
 void TerminalModel::scroll_up(int n) {
   n = std::min(n, bottom_ - top_ + 1);
   for (int r = top_; r <= bottom_; ++r)
-    for (int c = 1; c <= cols_; ++c) cell(r, c) = r + n <= bottom_ ? cell(r + n, c) : ModelCell{" ", attr_};
+    for (int c = 1; c <= cols_; ++c) cell(r, c) = r + n <= bottom_ ? cell(r + n, c) : ModelCell{" ", erase_attr()};
 }
 
 void TerminalModel::erase(int from_row, int from_col) {
   for (int r = from_row; r <= rows_; ++r)
-    for (int c = r == from_row ? from_col : 1; c <= cols_; ++c) cell(r, c) = ModelCell{" ", attr_};
+    for (int c = r == from_row ? from_col : 1; c <= cols_; ++c) cell(r, c) = ModelCell{" ", erase_attr()};
 }
 
 void TerminalModel::csi(std::string_view params, char final_byte) {
@@ -136,6 +136,7 @@ void TerminalModel::csi(std::string_view params, char final_byte) {
     return;
   }
   if (!params.empty() && params.back() == ' ' && final_byte == 'q') return;  // cursor shape
+  if (!params.empty() && params[0] == '?' && final_byte == 'c') return;    // the Linux console's cursor size
   const std::vector<int> p = numbers(params);
   const int n = std::max(p[0], 1);
   auto arg = [&](std::size_t k, int fallback) { return k < p.size() && p[k] > 0 ? p[k] : fallback; };
@@ -189,14 +190,21 @@ void TerminalModel::csi(std::string_view params, char final_byte) {
 
 void TerminalModel::sgr(std::string_view params) {
   for (int p : numbers(params)) {
-    if (p == 0)
+    if (p == 0) {
       attr_ = 7;
-    else if (p == 5)
+      bold_ = false;
+    } else if (p == 1) {
+      bold_ = true;
+      attr_ |= 0x08;
+    } else if (p == 22) {
+      bold_ = false;
+      attr_ &= 0xF7;
+    } else if (p == 5)
       attr_ |= 0x80;
     else if (p == 25)
       attr_ &= 0x7F;
     else if (p >= 30 && p <= 37)
-      attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | kSwap[p - 30]);
+      attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | kSwap[p - 30] | (bold_ ? 8 : 0));
     else if (p >= 90 && p <= 97)
       attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | (kSwap[p - 90] + 8));
     else if (p >= 40 && p <= 47)

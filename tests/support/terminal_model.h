@@ -16,6 +16,12 @@ class TerminalModel {
  public:
   TerminalModel(int rows, int cols);
 
+  // A terminal without background-colour erase: rows scrolled in and
+  // erased cells take its default colours (kDefaultColours), not the
+  // current ones.
+  void set_bce(bool bce) { bce_ = bce; }
+  static constexpr std::uint8_t kDefaultColours = 0xFF;
+
   // Interprets the bytes; an unknown sequence is recorded in unknown().
   void feed(std::string_view bytes);
 
@@ -41,6 +47,7 @@ class TerminalModel {
   const ModelCell& cell(int row, int col) const { return cells_[(row - 1) * cols_ + (col - 1)]; }
   void print(std::string glyph);
   void line_feed();
+  std::uint8_t erase_attr() const { return bce_ ? attr_ : kDefaultColours; }
   void scroll_up(int n);
   void erase(int from_row, int from_col);
   void csi(std::string_view params, char final_byte);
@@ -52,6 +59,8 @@ class TerminalModel {
   bool wrap_pending_ = false;  // after the last column, as xterm does
   int top_ = 1, bottom_;       // the scrolling region
   std::uint8_t attr_ = 7;
+  bool bold_ = false;  // SGR 1: the foreground is bright
+  bool bce_ = true;
   bool visible_ = true;
   int saved_row_ = 1, saved_col_ = 1;
   std::string pending_;  // an escape sequence or UTF-8 character cut short
