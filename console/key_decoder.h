@@ -1,5 +1,6 @@
-// Turns the bytes an xterm-compatible terminal sends for key strokes into the
-// keys of the PC keyboard (character code, scan code).
+// Turns the bytes a terminal sends for key strokes into the keys of the PC
+// keyboard (character code, scan code): the sequences its description names,
+// and the xterm, VT220, rxvt and Linux console forms.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
-// Brings an xterm-compatible terminal to a screen image: keeps what the
-// terminal shows and produces only the bytes that change it.
+// Brings a terminal to a screen image: keeps what the terminal shows and
+// produces only the bytes that change it, with the terminal's own sequences
+// (set_sequences; the xterm set by default).
 //
-// Every control sequence it sends (CSI is ESC [; a count or position of 1
-// is left out):
+// The xterm set (CSI is ESC [; a count or position of 1 is left out of an
+// ECMA-48 form):
 //   CR, BS, LF           column 1, one column left, one row down (a scroll
 //                        only at the bottom of the scrolling region, where
 //                        it is sent as the scroll of rows 1-24)
@@ -22,6 +23,8 @@
 //   CSI ? 25 l / h       cursor hidden / shown              (DECTCEM)
 //   CSI n SP q           cursor shape: 1 blinking block, 3 blinking
 //                        underline, 0 the terminal's default (DECSCUSR)
+// Another terminal gets its own form of each, or another way where it lacks
+// one (line feeds for SU, cnorm and cvvis for DECSCUSR, bold for 90-97).
 // Besides these, the characters of the cells in UTF-8 (runtime/cp850.h).
 #pragma once
 

@@ -1,5 +1,5 @@
-// The process's terminal on POSIX: the display and the keyboard of an
-// xterm-compatible terminal in raw mode.
+// The process's terminal on POSIX: the display and the keyboard of a
+// terminal in raw mode, spoken to with its own sequences.
 #pragma once
 
 #include <signal.h>
