@@ -65,12 +65,13 @@ int run_wizard_program(TerminalCharset* charset) {
   SignalHandling signals(rt.brk);
   PosixProcess process;
   PosixStreams streams;
-  // A terminal that cannot hold a screen (TERM=dumb) is spoken to line by
-  // line, as redirected streams are, and answers are typed in its own line
-  // mode.
-  const TerminalSequences sequences = terminal_sequences_from_environment();
-  if (!sequences.addressable && (streams.stdin_is_console() || streams.stdout_is_console()))
-    streams.use_terminal_as_lines(charset);
+  // The terminal's entry, looked up only when a terminal is there to be
+  // spoken to. One that cannot hold a screen (TERM=dumb) is spoken to line
+  // by line, as redirected streams are, and answers are typed in its own
+  // line mode.
+  const bool on_terminal = streams.stdin_is_console() || streams.stdout_is_console();
+  const TerminalSequences sequences = on_terminal ? terminal_sequences_from_environment() : TerminalSequences{};
+  if (!sequences.addressable) streams.use_terminal_as_lines(charset);
   // With neither stream a terminal nothing of the run is shown: the terminal
   // is not taken (its screen and modes stay as they are; Ctrl-C is still the
   // break, through SIGINT).
