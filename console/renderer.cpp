@@ -180,11 +180,8 @@ EscapeSeq Renderer::horizontal(int row, int from, int to) const {
     return again;
   };
   if (to > from) best = shorter(best, right(from));
-  if (seq_->cr.size() != 1) return best;
-  EscapeSeq from_start = EscapeSeq::repeat(seq_->cr[0], 1);
-  const EscapeSeq rest = right(1);
-  if (rest.size() >= (1u << 20)) return best;
-  from_start.append(rest.view());
+  EscapeSeq from_start = controls(seq_->cr, 1);
+  from_start.append(right(1));
   return shorter(best, from_start);
 }
 
@@ -402,9 +399,6 @@ void Renderer::append_hand_back(const TerminalSequences& seq, int rows, std::str
   out += seq.sc;
   r.reset_margins(out);
   out += seq.rc;
-  r.visible_ = 0;
-  r.style_ = -1;
-  r.attr_known_ = true;  // reset above
   r.give_back_cursor(out);
 }
 
