@@ -14,14 +14,15 @@ version=$(sed -n 's/^project(teinvox VERSION \([0-9.]*\).*/\1/p' "$src/CMakeList
 # cmake --install into a prefix of our own.
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 || fail "cmake --install: $(tail -3 "$work/install.log")"
 [[ -x "$work/prefix/bin/teinvox" ]] || fail "no bin/teinvox (installed: $(cd "$work/prefix" && find . -type f))"
-page="$work/prefix/share/man/man1/teinvox.1"
-[[ -f "$page" ]] || fail "no share/man/man1/teinvox.1 (installed: $(cd "$work/prefix" && find . -type f))"
+page="$work/prefix/share/man/man1/teinvox.1.gz"
+[[ -f "$page" ]] || fail "no share/man/man1/teinvox.1.gz (installed: $(cd "$work/prefix" && find . -type f))"
 [[ $("$work/prefix/bin/teinvox" --version) == "teinvox $version" ]] || fail "the installed program says '$("$work/prefix/bin/teinvox" --version)'"
 
 # The page renders without a warning, through groff and through man.
 if [[ -f "$page" ]]; then
-  grep -q "teinvox $version" "$page" || fail "the man page does not carry version $version"
-  groff -ww -man -Tutf8 -z "$page" 2>"$work/groff.err" || fail "groff failed"
+  zcat "$page" >"$work/teinvox.1" || fail "the man page is not gzip"
+  grep -q "teinvox $version" "$work/teinvox.1" || fail "the man page does not carry version $version"
+  groff -ww -man -Tutf8 -z "$work/teinvox.1" 2>"$work/groff.err" || fail "groff failed"
   [[ -s "$work/groff.err" ]] && fail "groff -ww: $(head -5 "$work/groff.err")"
   MANWIDTH=80 man --warnings -l "$page" >"$work/page.txt" 2>"$work/man.err" || fail "man -l failed: $(cat "$work/man.err")"
   [[ -s "$work/man.err" ]] && fail "man -l: $(head -5 "$work/man.err")"
@@ -50,7 +51,7 @@ deb=$(ls "$work"/pkg/teinvox_"$version"_*.deb 2>/dev/null | head -1)
 if [[ -n "$deb" ]]; then
   dpkg-deb -c "$deb" >"$work/contents"
   grep -q ' \./usr/bin/teinvox$' "$work/contents" || fail "the package lacks usr/bin/teinvox: $(cat "$work/contents")"
-  grep -q ' \./usr/share/man/man1/teinvox\.1$' "$work/contents" || fail "the package lacks the man page: $(cat "$work/contents")"
+  grep -q ' \./usr/share/man/man1/teinvox\.1\.gz$' "$work/contents" || fail "the package lacks the man page: $(cat "$work/contents")"
 else
   fail "no package in $(ls "$work/pkg" 2>/dev/null)"
 fi
