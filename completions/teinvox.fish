@@ -24,6 +24,11 @@ function __teinvox_operands
     echo $count
 end
 
+# Whether --format was given (alone or with its value after "=").
+function __teinvox_format_given
+    string match -q -r -- '^--format(=|$)' (commandline -opc)
+end
+
 # Files whose name ends in one of the given extensions (in any case), and
 # directories.
 function __teinvox_files
@@ -57,5 +62,5 @@ complete -c teinvox -n '__fish_seen_subcommand_from show; and test (__teinvox_op
 complete -c teinvox -n '__fish_seen_subcommand_from export' -l format -x -a "$formats" -d 'The format of OUT, whatever its extension'
 complete -c teinvox -n '__fish_seen_subcommand_from export' -l swatch -x -a '1 8 32' -d 'The size of an entry in the picture, in pixels'
 complete -c teinvox -n '__fish_seen_subcommand_from export; and test (__teinvox_operands) = 0' -a '(__teinvox_files bas)'
-complete -c teinvox -n '__fish_seen_subcommand_from export; and test (__teinvox_operands) = 1; and not __fish_seen_argument -l format' -a "(__teinvox_files $formats)"
-complete -c teinvox -n '__fish_seen_subcommand_from export; and test (__teinvox_operands) = 1; and __fish_seen_argument -l format' -F
+complete -c teinvox -n '__fish_seen_subcommand_from export; and test (__teinvox_operands) = 1; and not __teinvox_format_given' -a "(__teinvox_files $formats)"
+complete -c teinvox -n '__fish_seen_subcommand_from export; and test (__teinvox_operands) = 1; and __teinvox_format_given' -F
