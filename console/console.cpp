@@ -56,6 +56,10 @@ void Console::put_byte(std::uint8_t b) { write_char(*this, b); }
 void Console::end_line() { new_line(*this); }
 int Console::column() const { return output_column(*this); }
 
+void show_palette(Console& con, const PalettePanelView& view) {
+  if (palette_shown(con)) con.palette_display->show_palette(view);
+}
+
 void connect_console(Console& con) {
   con.rt.console = &con;
   con.fs.screen = &con;

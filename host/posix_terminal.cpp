@@ -365,6 +365,18 @@ void PosixTerminal::write_text(std::string_view cp850_bytes) {
   write_out();
 }
 
+void PosixTerminal::enable_palette_panel(bool truecolour) {
+  panel_.set_truecolour(truecolour);
+  renderer_.set_panel(&panel_);
+  panel_on_ = true;
+}
+
+void PosixTerminal::show_palette(const PalettePanelView& view) {
+  if (!panel_on_ || !can_write()) return;
+  panel_.set_view(view);
+  if (last_image_) held_ = true;  // drawn at the next refresh or before a wait
+}
+
 void PosixTerminal::bell() {
   if (can_write()) ++bells_pending_;
 }
