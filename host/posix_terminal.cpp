@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "console/size_notice.h"
 #include "runtime/cp850.h"
 #include "host/posix_host.h"
 
@@ -281,11 +282,21 @@ void PosixTerminal::render_held() {
   if (g_redraw.exchange(false)) {
     renderer_.invalidate();
     drawn_size_ = size();
+    notice_ = {0, 0};
     held_ = true;
   }
   if (held_ && last_image_) {
     auto [rows, cols] = drawing_size();
-    renderer_.render(*last_image_, rows, cols, out_);
+    if (screen_fits(rows, cols)) {
+      notice_ = {0, 0};
+      renderer_.render(*last_image_, rows, cols, out_);
+    } else if (notice_ != std::pair{rows, cols}) {
+      // Shrunk below the screen during the run: the notice instead of a cut
+      // screen, drawn whole again once the terminal is large enough.
+      append_size_notice(rows, cols, charset_ ? &charset_->cells() : nullptr, out_);
+      renderer_.invalidate();
+      notice_ = {rows, cols};
+    }
   }
   held_ = false;
   send_bells();
@@ -392,6 +403,7 @@ void PosixTerminal::give_back() {
   if (!gone_) {
     // What is held, then the hand-back, in one write.
     if (held_) render_held();
+    if (notice_.first) out_ += "\r\n";  // the shell's line below the notice
     renderer_.give_back(out_);
     send_bells();
     write_out();
