@@ -304,8 +304,10 @@ void Renderer::draw_panel(std::string& out) {
   const int row = cur_row_, col = cur_col_;
   if (!panel_->render(glyphs_, out)) return;
   cursor_known_ = false;
-  attr_known_ = false;
   if (was_known) move_to(row, col, out);
+  // The screen's colours again: what is typed next costs what it costs
+  // without the panel.
+  if (attr_known_) append_sgr(out, attr_, nullptr);
 }
 
 // A row that shows something: a character that is not a blank, or a cell
