@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "console/line_input.h"
@@ -52,8 +53,9 @@ struct Console final : RunConsole, ScreenDevice {
 // Whether the palette is shown beside the screen: a display that draws it,
 // and standard output on the screen.
 inline bool palette_shown(const Console& con) { return con.palette_display && !con.rt.stdout_redirected; }
-// Hands the display the palette as it now stands (nothing when not shown).
-void show_palette(Console& con, const PalettePanelView& view);
+// Hands the display the count and the colours given so far (colours[1..given];
+// nothing when the palette is not shown).
+void show_palette(Console& con, std::int16_t count, std::span<const std::int16_t> colours, std::int16_t given);
 
 // Makes the console services take part in the run (start-up, the report's
 // text and line ends, the give-back) and the screen of the SCRN device.

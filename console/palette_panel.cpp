@@ -1,7 +1,7 @@
 #include "console/palette_panel.h"
 
 #include <charconv>
-#include <cstdio>
+#include <utility>
 
 #include "palette/xterm_colour.h"
 #include "runtime/cp850.h"
@@ -13,7 +13,9 @@ constexpr int kGridRows = 16;
 constexpr int kLabelColumn = 1;  // 0-based within the panel: after the blank column
 constexpr int kFirstEntryColumn = 5;
 constexpr int kLegendRow = 18;
-constexpr std::uint8_t kMark = 0xFA;  // the middle dot of code page 850
+// The marks of the entries still to come: one pair of colours' run in one,
+// the next pair's in the other (plain ASCII: one byte in every charset).
+constexpr std::uint8_t kMarks[2] = {':', '.'};
 
 void put_text(PalettePanel::PanelCell* row, int col, std::string_view text) {
   for (char c : text) {
@@ -38,23 +40,35 @@ void append_cup(std::string& out, int row, int col) {
 
 }  // namespace
 
+PalettePanelView palette_panel_view(const PaletteProgress& progress) {
+  PalettePanelView view;
+  view.layout = palette_layout(progress.count);
+  view.entries = partial_palette(view.layout, progress.colours, progress.given);
+  view.given = progress.given;
+  return view;
+}
+
+void PalettePanel::set_progress(const PaletteProgress& progress) {
+  progress_ = progress;
+  has_view_ = progress_new_ = dirty_ = true;
+}
+
 void PalettePanel::set_view(const PalettePanelView& view) {
-  has_view_ = true;
   for (auto& row : want_)
     for (PanelCell& cell : row) cell = PanelCell{};
-  char label[8];
   for (int r = 0; r < kGridRows; ++r) {
-    std::snprintf(label, sizeof label, "%3d", r * 16);
-    put_text(want_[r], kLabelColumn, label);
+    // The index of the row's first entry, right-aligned in three columns.
+    std::string label;
+    append_number(label, r * 16);
+    put_text(want_[r], kLabelColumn + 3 - static_cast<int>(label.size()), label);
     for (int e = 0; e < 16; ++e) {
       const std::size_t index = static_cast<std::size_t>(r * 16 + e);
       PanelCell cell;
       if (view.entries[index]) {
         cell = {' ', Look::swatch, to_8bit(*view.entries[index])};
       } else {
-        // The entries of one pair of colours share a grey, the next pair
-        // the other one: the runs the colours still to come will fill.
-        cell = {kMark, view.layout.blends_into[index] % 2 ? Look::mark_dark : Look::mark_light, {}};
+        // The runs that the colours still to come will fill.
+        cell = {kMarks[view.layout.blends_into[index] % 2], Look::mark, {}};
       }
       want_[r][kFirstEntryColumn + 2 * e] = cell;
       want_[r][kFirstEntryColumn + 2 * e + 1] = cell;
@@ -69,12 +83,15 @@ void PalettePanel::set_view(const PalettePanelView& view) {
 }
 
 void PalettePanel::forget() {
+  dirty_ = true;
   for (auto& row : shown_)
     for (PanelCell& cell : row) cell = PanelCell{};
 }
 
 bool PalettePanel::render(const GlyphTable* glyphs, std::string& out) {
-  if (!has_view_) return false;
+  if (!has_view_ || !dirty_) return false;
+  dirty_ = false;
+  if (std::exchange(progress_new_, false)) set_view(palette_panel_view(progress_));
   const std::size_t before = out.size();
   int cur_row = 0, cur_col = 0;  // where the last cell written leaves the cursor (0: unknown)
   bool style_known = false;
@@ -92,11 +109,8 @@ bool PalettePanel::render(const GlyphTable* glyphs, std::string& out) {
           case Look::text:
             out += "\x1b[0m";
             break;
-          case Look::mark_dark:
+          case Look::mark:
             out += "\x1b[0;90m";
-            break;
-          case Look::mark_light:
-            out += "\x1b[0;37m";
             break;
           case Look::swatch:
             if (truecolour_) {

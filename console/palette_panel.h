@@ -4,6 +4,7 @@
 // layout of the entries still to come.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -12,19 +13,30 @@
 
 namespace teinvox {
 
-// What the panel shows: the layout of the count and the entries known.
+// How far the dialogue is: the count and the colours given so far (codes
+// at colours[1..given]).
+struct PaletteProgress {
+  std::int16_t count = 0;
+  std::int16_t given = 0;
+  std::array<std::int16_t, 255> colours{};
+};
+
+// What the panel shows: the layout of the count and the entries known, as
+// the palette core makes them from the progress.
 struct PalettePanelView {
   PaletteLayout layout;
   PartialPalette entries;
-  std::int16_t given = 0;  // colours given so far
+  std::int16_t given = 0;
 };
+PalettePanelView palette_panel_view(const PaletteProgress& progress);
 
 // The display that shows the panel (implemented by the terminal).
 class PaletteDisplay {
  public:
   virtual ~PaletteDisplay() = default;
-  // Keeps the view; it is drawn with the next refresh where it fits.
-  virtual void show_palette(const PalettePanelView& view) = 0;
+  // Keeps the progress; the panel is made from it and drawn with the next
+  // refresh, only where it fits (nothing is computed while it is not drawn).
+  virtual void show_palette(const PaletteProgress& progress) = 0;
 };
 
 // Columns 81..117: a blank column, then 16 rows of an index and 16 entries
@@ -42,10 +54,12 @@ class PalettePanel {
  public:
   // Entries in 24-bit colour, else the nearest of the xterm 256 colours.
   void set_truecolour(bool on) { truecolour_ = on; }
-  void set_view(const PalettePanelView& view);
+  void set_progress(const PaletteProgress& progress);
   bool fits(int rows, int cols) const {
     return has_view_ && rows >= kPanelNeedsRows && cols >= kPanelNeedsColumns;
   }
+  // Something to draw at the next render where it fits.
+  bool changed() const { return has_view_ && dirty_; }
   // The terminal was cleared: its panel columns are blank.
   void forget();
   // Appends the bytes that bring the panel's columns to the view. True when
@@ -56,19 +70,24 @@ class PalettePanel {
   bool erase(std::string& out);
 
   // One cell of the panel: a character in default colours, a blank in an
-  // entry's colour, or a mark of the layout in one of two greys.
-  enum class Look : std::uint8_t { text, swatch, mark_dark, mark_light };
+  // entry's colour, or a mark of the layout in grey.
+  enum class Look : std::uint8_t { text, swatch, mark };
   struct PanelCell {
     std::uint8_t ch = ' ';
     Look look = Look::text;
     Rgb8 colour{};
     bool operator==(const PanelCell&) const = default;
   };
-  const PanelCell& wanted(int row, int col) const { return want_[row - 1][col - kPanelFirstColumn]; }
 
  private:
+  void set_view(const PalettePanelView& view);
   bool truecolour_ = false;
   bool has_view_ = false;
+  // The progress is newer than the cells wanted, or the terminal was
+  // cleared: the next render has something to do.
+  bool progress_new_ = false;
+  bool dirty_ = false;
+  PaletteProgress progress_;
   PanelCell want_[kPanelRows][kPanelColumns];
   PanelCell shown_[kPanelRows][kPanelColumns];
 };

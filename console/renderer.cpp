@@ -277,7 +277,7 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
     }
   }
 
-  if (panel) draw_panel(out);
+  if (panel && !panel_held_) draw_panel(out);
 
   have_image_ = true;
   image_row_ = std::clamp(image.cursor_row, 1, draw_rows);

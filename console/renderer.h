@@ -87,6 +87,9 @@ class Renderer {
   // it (not owned; nullptr: none). While it is drawn the text window is
   // never scrolled on the terminal, which would move the panel too.
   void set_panel(PalettePanel* panel) { panel_ = panel; }
+  // The panel's changes wait (true) for a render that is written, not
+  // one of the renders gathered within a frame.
+  void hold_panel(bool held) { panel_held_ = held; }
 
   void invalidate() {
     known_ = false;
@@ -118,6 +121,7 @@ class Renderer {
   std::string_view glyph(std::uint8_t b) const;
   const GlyphTable* glyphs_ = nullptr;  // none: UTF-8
   PalettePanel* panel_ = nullptr;
+  bool panel_held_ = false;
 
   bool known_ = false;  // shown_ holds what the terminal shows
   int rows_ = 0, cols_ = 0;

@@ -346,7 +346,17 @@ void PosixTerminal::refresh(const ScreenImage& image) {
     flush();
     return;
   }
-  if (out_.size() < kEagerBytes) render_held();
+  if (out_.size() < kEagerBytes) {
+    // The panel is brought up to date when the frame is written: a burst
+    // of colours makes it once, not once for each.
+    renderer_.hold_panel(true);
+    render_held();
+    renderer_.hold_panel(false);
+    if (panel_on_ && panel_.changed()) {
+      const auto [rows, cols] = drawing_size();
+      held_ = held_ || panel_.fits(rows, cols);
+    }
+  }
   if (frame_since_ms_ < 0 && (held_ || !out_.empty())) {
     frame_since_ms_ = now;
     if (tstp_caught_ && !g_stop_timer_on.load()) {
@@ -382,9 +392,9 @@ void PosixTerminal::enable_palette_panel(bool truecolour) {
   panel_on_ = true;
 }
 
-void PosixTerminal::show_palette(const PalettePanelView& view) {
+void PosixTerminal::show_palette(const PaletteProgress& progress) {
   if (!panel_on_ || !can_write()) return;
-  panel_.set_view(view);
+  panel_.set_progress(progress);
   if (last_image_) held_ = true;  // drawn at the next refresh or before a wait
 }
 

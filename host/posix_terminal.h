@@ -91,7 +91,7 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking, pu
   // The palette beside the screen, drawn where the terminal has room for it;
   // in 24-bit colour or in the nearest xterm 256 colours.
   void enable_palette_panel(bool truecolour);
-  void show_palette(const PalettePanelView& view) override;
+  void show_palette(const PaletteProgress& progress) override;
 
   // write() calls made so far (one per refresh that changed something).
   std::size_t write_calls() const { return write_calls_; }

@@ -30,12 +30,15 @@ PartialPalette partial_palette(const PaletteLayout& layout, std::span<const std:
   if (given < 0 || given > count || colour_list.size() < static_cast<std::size_t>(given) + 1) {
     throw std::invalid_argument("given colours outside the colour list");
   }
-  // The colours not given yet light nothing: a block only sets entries from
-  // the values its own and the earlier blocks left, so the entries of the
-  // blocks of given colours come out as in the complete palette.
+  // A block only sets entries from the values its own and the earlier
+  // blocks left, so the entries of the blocks of given colours come out as
+  // in the complete palette (the colours not given light nothing here).
   std::vector<std::int16_t> known(static_cast<std::size_t>(count) + 1, 0);
   std::copy_n(colour_list.begin(), given + 1, known.begin());
-  const Palette palette = palette_model(count, known);
+  // The blocks of the colours not given yet decide nothing: not run.
+  PaletteProgram program = describe_palette_program(count, known);
+  program.blocks.resize(static_cast<std::size_t>(std::max<std::int16_t>(given, 1) - 1));
+  const Palette palette = run_palette_program(program).palette;
   PartialPalette partial;
   for (std::size_t i = 0; i < partial.size(); ++i) {
     if (layout.blends_into[i] <= given) partial[i] = palette[i];

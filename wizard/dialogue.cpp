@@ -11,7 +11,6 @@
 #include "runtime/checked16.h"
 #include "runtime/run_state.h"
 #include "palette/colour_codes.h"
-#include "palette/palette_layout.h"
 #include "palette/palette_generator.h"
 
 namespace teinvox {
@@ -104,14 +103,6 @@ void print_line(Console& con, std::uint16_t place, std::string_view text) {
   print_item(con, kScreen, text, true);
 }
 
-// The palette beside the screen, as the colours given so far decide it.
-void tell_palette(Console& con, const PaletteLayout& layout, std::span<const std::int16_t> colours,
-                  std::int16_t given) {
-  if (!palette_shown(con)) return;
-  PalettePanelView view{layout, partial_palette(layout, colours, given), given};
-  show_palette(con, view);
-}
-
 bool ends_in_suffix(std::string_view name) {
   return name.size() >= kTexts.suffix.size() && name.substr(name.size() - kTexts.suffix.size()) == kTexts.suffix;
 }
@@ -202,8 +193,7 @@ void run_wizard(Console& con, FileServices& fs) {
 
   begin_statement(rt, kCreateList);
   std::vector<std::int16_t> colours(static_cast<std::size_t>(add16(rt, count, 1)), 0);
-  const PaletteLayout layout = palette_shown(con) ? palette_layout(count) : PaletteLayout{};
-  tell_palette(con, layout, colours, 0);
+  show_palette(con, count, colours, 0);  // the palette beside the screen, where it is shown
 
   begin_statement(rt, kColourLoop);
   const std::int16_t last = count;  // the bound is taken once
@@ -218,7 +208,7 @@ void run_wizard(Console& con, FileServices& fs) {
       begin_statement(rt, kColourTest);
     } while (colours[static_cast<std::size_t>(k)] < kFirstColourCode ||
              colours[static_cast<std::size_t>(k)] > kLastColourCode);
-    tell_palette(con, layout, colours, k);
+    show_palette(con, count, colours, k);
     begin_statement(rt, kColourNext);
   }
 

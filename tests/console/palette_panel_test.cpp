@@ -25,10 +25,13 @@ void put(ScreenImage& img, int row, int col, std::string_view text) {
     img.cells[row - 1][col - 1 + i] = Cell{static_cast<std::uint8_t>(text[i]), 7};
 }
 
-PalettePanelView feu_view(std::int16_t given) {
-  static const std::vector<std::int16_t> feu{0, 4, 1, 6};
-  const PaletteLayout layout = palette_layout(3);
-  return {layout, partial_palette(layout, feu, given), given};
+PaletteProgress feu(std::int16_t given) {
+  PaletteProgress p;
+  p.count = 3;
+  p.given = given;
+  const std::int16_t codes[] = {0, 4, 1, 6};
+  for (int k = 1; k <= given; ++k) p.colours[static_cast<std::size_t>(k)] = codes[k];
+  return p;
 }
 
 // The image of the colour questions: a question per row, the cursor after the last.
@@ -80,7 +83,7 @@ TEST(PalettePanel, TheFinishedPaletteBesideTheScreenAsItWouldBeWithout) {
     PanelRig rig;
     rig.panel.set_truecolour(truecolour);
     rig.render(questions(1, 3));
-    rig.panel.set_view(feu_view(3));
+    rig.panel.set_progress(feu(3));
     ScreenImage img = questions(1, 3);
     put(img, 5, 1, "Source dans laquelle sera sauv\x82" "e votre palette ? ");
     img.cursor_row = 5;
@@ -102,7 +105,7 @@ TEST(PalettePanel, TheFinishedPaletteBesideTheScreenAsItWouldBeWithout) {
 }
 
 // After two of the three colours, the first pair's entries are known; the
-// second pair's show the layout's mark without a colour; 0 and 255 are known
+// second pair's show the layout's mark (one for each pair) without a colour; 0 and 255 are known
 // from the count on.
 TEST(PalettePanel, EntriesTheColoursDoNotDecideYetShowTheLayout) {
   const struct {
@@ -111,13 +114,15 @@ TEST(PalettePanel, EntriesTheColoursDoNotDecideYetShowTheLayout) {
   } cases[] = {{0, 0}, {1, 0}, {2, 128}};
   for (const auto& c : cases) {
     PanelRig rig;
-    rig.panel.set_view(feu_view(c.given));
+    rig.panel.set_progress(feu(c.given));
     rig.render(questions(1, 1));
     for (int i = 0; i < 256; ++i) {
       const int row = i / 16 + 1, col = 86 + 2 * (i % 16);
       const bool known = i <= c.last_known || i == 255;
       EXPECT_EQ(rig.term.colour(row, col).empty(), !known) << "given " << c.given << ", entry " << i;
-      EXPECT_EQ(rig.term.glyph(row, col), known ? " " : "\u00B7") << "given " << c.given << ", entry " << i;
+      // Entries 1..128 blend colours 1 and 2, 129..254 colours 2 and 3.
+      const char* mark = i <= 128 ? ":" : ".";
+      EXPECT_EQ(rig.term.glyph(row, col), known ? " " : mark) << "given " << c.given << ", entry " << i;
     }
   }
 }
@@ -133,7 +138,7 @@ TEST(PalettePanel, WhereItDoesNotFitTheBytesAreThoseWithoutIt) {
     PanelRig rig;
     rig.rows = c.rows;
     rig.cols = c.cols;
-    if (c.view) rig.panel.set_view(feu_view(3));
+    if (c.view) rig.panel.set_progress(feu(3));
     for (int k = 1; k <= 40; ++k) {
       rig.render(questions(std::max(1, k - 23), k));
       ASSERT_EQ(hex(rig.with_bytes), hex(rig.without_bytes)) << c.rows << "x" << c.cols << ", image " << k;
@@ -142,7 +147,7 @@ TEST(PalettePanel, WhereItDoesNotFitTheBytesAreThoseWithoutIt) {
   PanelRig fits;
   fits.rows = 25;
   fits.cols = 117;
-  fits.panel.set_view(feu_view(3));
+  fits.panel.set_progress(feu(3));
   fits.render(questions(1, 1));
   EXPECT_NE(fits.with_bytes, fits.without_bytes);
 }
@@ -157,7 +162,7 @@ bool scrolls(const std::string& bytes) {
 // scrolled on the terminal: the panel stays in place; the screen is the same.
 TEST(PalettePanel, TheWindowScrollsWithoutMovingThePanel) {
   PanelRig rig;
-  rig.panel.set_view(feu_view(3));
+  rig.panel.set_progress(feu(3));
   bool plain_scrolled = false;
   for (int k = 1; k <= 40; ++k) {
     const ScreenImage img = questions(std::max(1, k - 23), k);
@@ -182,12 +187,12 @@ TEST(PalettePanel, TypingAndTheCursorAsWithoutThePanel) {
   img.cursor_col = 10;
   img.cursor_visible = false;
   rig.render(img);
-  rig.panel.set_view(feu_view(3));
+  rig.panel.set_progress(feu(3));
   put(img, 6, 1, "x");
   rig.render(img);
   EXPECT_EQ(rig.term.cursor_row(), rig.plain.cursor_row());
   EXPECT_EQ(rig.term.cursor_col(), rig.plain.cursor_col());
-  rig.panel.set_view(feu_view(2));
+  rig.panel.set_progress(feu(2));
   img.cursor_visible = true;
   rig.render(img);
   for (char ch : std::string("feu")) {
@@ -204,7 +209,7 @@ TEST(PalettePanel, TypingAndTheCursorAsWithoutThePanel) {
 // screen's text and the cursor as without it.
 TEST(PalettePanel, GiveBackLeavesNoneOfIt) {
   PanelRig rig;
-  rig.panel.set_view(feu_view(3));
+  rig.panel.set_progress(feu(3));
   ScreenImage img = questions(1, 20);
   rig.render(img);
   std::string out, plain_out;
@@ -225,7 +230,7 @@ TEST(PalettePanel, GiveBackLeavesNoneOfIt) {
 // A full redraw (resize, return from a stop) draws the panel again whole.
 TEST(PalettePanel, FullRedrawDrawsItAgain) {
   PanelRig rig;
-  rig.panel.set_view(feu_view(3));
+  rig.panel.set_progress(feu(3));
   const ScreenImage img = questions(1, 3);
   rig.render(img);
   rig.render(img);

@@ -123,9 +123,9 @@ if wait_both "$question"; then
   wait_both "couleur n° 1 ?"
   same_as_narrow "after the count"
   wait_known 2  # entries 0 and 255, black and white from the start
-  [[ "$(row 1 | perl -CSD -ne 'print substr($_, 80, 9)')" == "   0   ··" ]] || fail "row 1 of the panel: '$(row 1)'"
+  [[ "$(row 1 | perl -CSD -ne 'print substr($_, 80, 9)')" == "   0   ::" ]] || fail "row 1 of the panel: '$(row 1)'"
   row 18 | grep -q "0/3 couleurs" || fail "the panel's count: '$(row 18)'"
-  [[ "$(row 9 | perl -CSD -ne 'print substr($_, 80)')" == " 128 $(printf '·%.0s' $(seq 32))" ]] ||
+  [[ "$(row 9 | perl -CSD -ne 'print substr($_, 80)')" == " 128 ::$(printf '.%.0s' $(seq 30))" ]] ||
     fail "row 9 of the panel: '$(row 9)'"
   for step in "4 2" "1 130" "6 256"; do
     both_line "${step% *}"
