@@ -29,6 +29,9 @@ TEST(CommandLine, AcceptedLines) {
       {{"new", "JAUNE", "Rouge", "noir", "-ofeu.bas"}, CommandKind::kNew, "feu.bas", {4, 1, 6}},
       {{"new", "--output=a:x", "violet", "3", "BlAnC", "2"}, CommandKind::kNew, "a:x", {7, 3, 5, 2}},
       {{"new", "--output", "cons:", "--", "1", "7"}, CommandKind::kNew, "cons:", {1, 7}},
+      // The English names, in any case, stand for the same codes.
+      {{"new", "-o", "x", "red", "BLUE", "Green", "yellow", "white", "black", "Violet"},
+       CommandKind::kNew, "x", {1, 2, 3, 4, 5, 6, 7}},
       // The name becomes the code page 850 bytes a typed answer would be.
       {{"new", "-o", "d\xC3\xA9grad\xC3\xA9", "1", "2"}, CommandKind::kNew, "d\x82grad\x82", {1, 2}},
       {{"new", "-o", "", "1", "2"}, CommandKind::kNew, "", {1, 2}},  // for the file services to refuse
@@ -111,6 +114,10 @@ TEST(CommandLine, RefusedLinesSayWhatIsWrong) {
       {{"new", "-o", "a", "1", "01"}, "new: '01' is not a colour (rouge, bleu, vert, jaune, blanc, noir, violet or 1..7)"},
       {{"new", "-o", "a", "1", "rouges"},
        "new: 'rouges' is not a colour (rouge, bleu, vert, jaune, blanc, noir, violet or 1..7)"},
+      {{"new", "-o", "a", "1", "reds"},
+       "new: 'reds' is not a colour (rouge, bleu, vert, jaune, blanc, noir, violet or 1..7)"},
+      {{"new", "-o", "a", "1", "purple"},
+       "new: 'purple' is not a colour (rouge, bleu, vert, jaune, blanc, noir, violet or 1..7)"},
       {{"new", "-o", "\xE2\x82\xAC", "1", "2"}, "new: the name '\xE2\x82\xAC' holds a character that code page 850 lacks"},
       // The dialogue would ask again: the answer goes on after its value.
       {{"new", "-o", "feu,bleu", "1", "2"}, "new: the name 'feu,bleu' is more than one answer (quote it whole)"},
