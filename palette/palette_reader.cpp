@@ -40,62 +40,160 @@ class LineReader {
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// A cursor over one line: fixed texts, and numbers with blanks around them.
+// A line's words (a letter, then letters and digits, then at most one type
+// character), numbers and single-character symbols; blanks only separate them.
+struct Token {
+  enum class Kind : std::uint8_t { word, number, symbol };
+  Kind kind;
+  std::string_view text;
+};
+
+// The symbols the program's statements are made of.
+bool is_symbol(char c) {
+  return c == '=' || c == '+' || c == '-' || c == '*' || c == '<' || c == '>' || c == '(' ||
+         c == ')' || c == ',' || c == ':';
+}
+
+// The length of the number at the start of s, 0 when none starts there:
+// digits [. digits] or . digits, then an exponent (E or D, optional sign,
+// digits) when digits follow its letter.
+std::size_t number_length(std::string_view s) {
+  std::size_t i = 0, mantissa = 0;
+  while (i < s.size() && is_digit(s[i])) ++i, ++mantissa;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && is_digit(s[i])) ++i, ++mantissa;
+  }
+  if (mantissa == 0) return 0;
+  if (i < s.size() && (lower(s[i]) == 'e' || lower(s[i]) == 'd')) {
+    std::size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    const std::size_t first = j;
+    while (j < s.size() && is_digit(s[j])) ++j;
+    if (j > first) i = j;
+  }
+  return i;
+}
+
+// The tokens of a line; nothing when it holds a byte that none of them is
+// made of.
+std::optional<std::vector<Token>> tokens_of(std::string_view line) {
+  std::vector<Token> tokens;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    std::size_t length = 0;
+    Token::Kind kind = Token::Kind::symbol;
+    if (is_blank(c)) {
+      ++i;
+      continue;
+    }
+    if (is_letter(c)) {
+      kind = Token::Kind::word;
+      length = 1;
+      while (i + length < line.size() && (is_letter(line[i + length]) || is_digit(line[i + length]))) ++length;
+      if (i + length < line.size() && line[i + length] == '%') ++length;
+    } else if ((length = number_length(line.substr(i))) > 0) {
+      kind = Token::Kind::number;
+    } else if (is_symbol(c)) {
+      length = 1;
+    } else {
+      return std::nullopt;
+    }
+    tokens.push_back({kind, line.substr(i, length)});
+    i += length;
+  }
+  return tokens;
+}
+
+// A number token's single-precision value, as the program's variables hold
+// it; nothing when it is beyond that range.
+std::optional<float> value_of(std::string_view number) {
+  std::string digits(number);
+  for (char& c : digits) {
+    if (lower(c) == 'd') c = 'e';
+  }
+  float value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc{} || end != digits.data() + digits.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool same_word(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The same token: words in any case, numbers of the same value, symbols.
+bool same_token(const Token& a, const Token& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == Token::Kind::word) return same_word(a.text, b.text);
+  if (a.kind == Token::Kind::number) return value_of(a.text) == value_of(b.text);
+  return a.text == b.text;
+}
+
+// A cursor over one line's tokens: fixed texts, and numbers with their sign.
 class Cursor {
  public:
-  explicit Cursor(std::string_view line) : s_(line) {}
+  explicit Cursor(std::string_view line) {
+    if (std::optional<std::vector<Token>> t = tokens_of(line)) tokens_ = std::move(*t), readable_ = true;
+  }
 
+  // The tokens of `text` come next; taken when they do.
   bool literal(std::string_view text) {
-    if (s_.substr(i_, text.size()) != text) return false;
-    i_ += text.size();
+    const std::optional<std::vector<Token>> wanted = tokens_of(text);
+    if (!readable_ || !wanted || tokens_.size() - i_ < wanted->size()) return false;
+    for (std::size_t k = 0; k < wanted->size(); ++k) {
+      if (!same_token(tokens_[i_ + k], (*wanted)[k])) return false;
+    }
+    i_ += wanted->size();
     return true;
   }
 
-  // [+|-] digits [. digits] | [+|-] . digits, then an optional exponent
-  // (E or D, optional sign, digits); taken as a single-precision value, as
-  // the program's variables hold it.
+  // [+|-] number.
   std::optional<float> number() {
-    blanks();
+    if (!readable_) return std::nullopt;
     bool negative = false;
-    if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) negative = s_[i_++] == '-';
-    std::string digits;
-    std::size_t mantissa = 0;
-    while (i_ < s_.size() && is_digit(s_[i_])) digits += s_[i_++], ++mantissa;
-    if (i_ < s_.size() && s_[i_] == '.') {
-      digits += s_[i_++];
-      while (i_ < s_.size() && is_digit(s_[i_])) digits += s_[i_++], ++mantissa;
+    std::size_t j = i_;
+    if (j < tokens_.size() && tokens_[j].kind == Token::Kind::symbol &&
+        (tokens_[j].text == "+" || tokens_[j].text == "-")) {
+      negative = tokens_[j++].text == "-";
     }
-    if (mantissa == 0) return std::nullopt;
-    if (i_ < s_.size() && (s_[i_] == 'E' || s_[i_] == 'e' || s_[i_] == 'D' || s_[i_] == 'd')) {
-      std::size_t j = i_ + 1;
-      std::string exponent = "e";
-      if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) exponent += s_[j++];
-      const std::size_t first = j;
-      while (j < s_.size() && is_digit(s_[j])) exponent += s_[j++];
-      if (j == first) return std::nullopt;
-      digits += exponent;
-      i_ = j;
-    }
-    float value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc{} || end != digits.data() + digits.size() || !std::isfinite(value)) {
-      return std::nullopt;
-    }
-    blanks();
-    return negative ? -value : value;
+    if (j == tokens_.size() || tokens_[j].kind != Token::Kind::number) return std::nullopt;
+    const std::optional<float> value = value_of(tokens_[j].text);
+    if (!value) return std::nullopt;
+    i_ = j + 1;
+    return negative ? -*value : *value;
   }
 
-  bool at_end() const { return i_ == s_.size(); }
+  bool at_end() const { return readable_ && i_ == tokens_.size(); }
 
  private:
-  void blanks() {
-    while (i_ < s_.size() && s_[i_] == ' ') ++i_;
-  }
-
-  std::string_view s_;
+  std::vector<Token> tokens_;
   std::size_t i_ = 0;
+  bool readable_ = false;
 };
+
+// The line is this fixed text, token for token.
+bool is_text(const std::optional<std::string_view>& line, std::string_view text) {
+  if (!line) return false;
+  Cursor c(*line);
+  return c.literal(text) && c.at_end();
+}
+
+// The line starts with this fixed text.
+bool starts_with_text(const std::optional<std::string_view>& line, std::string_view text) {
+  return line && Cursor(*line).literal(text);
+}
 
 // "PREFIX number" and nothing else.
 std::optional<float> number_after(std::string_view line, std::string_view prefix) {
@@ -110,10 +208,7 @@ std::optional<PaletteBlock> segment_line(std::string_view line) {
   Cursor c(line);
   if (!c.literal(kSegmentFor)) return std::nullopt;
   const std::optional<float> start = c.number();
-  std::string_view to = kSegmentTo;
-  while (!to.empty() && to.front() == ' ') to.remove_prefix(1);
-  while (!to.empty() && to.back() == ' ') to.remove_suffix(1);
-  if (!start || !c.literal(to)) return std::nullopt;
+  if (!start || !c.literal(kSegmentTo)) return std::nullopt;
   const std::optional<float> end = c.number();
   if (!end || !c.at_end()) return std::nullopt;
   PaletteBlock block;
@@ -138,7 +233,7 @@ PaletteReading read_palette_program(std::string_view text) {
   std::optional<std::string_view> line;
 
   for (std::string_view expected : opening) {
-    if (line = lines.next(); line != expected) return refused();
+    if (line = lines.next(); !is_text(line, expected)) return refused();
   }
 
   PaletteProgram program;
@@ -151,27 +246,28 @@ PaletteReading read_palette_program(std::string_view text) {
 
   std::vector<BlockLines> where;
   line = lines.next();
-  while (line && line->starts_with(kSegmentFor)) {
+  // A block starts with "for z"; the closing's loop is "for i".
+  while (starts_with_text(line, "for z")) {
     std::optional<PaletteBlock> block = segment_line(*line);
     if (!block || program.blocks.size() == kMaxBlocks) return refused();
     BlockLines at{lines.number(), {}};
     line = lines.next();
     for (std::size_t c = 0; c < kChannelCount; ++c) {
       const ChannelTexts& ch = channels[c];
-      if (line && (line->starts_with(ch.rise) || line->starts_with(ch.fall))) {
-        const bool rise = line->starts_with(ch.rise);
+      if (starts_with_text(line, ch.rise) || starts_with_text(line, ch.fall)) {
+        const bool rise = starts_with_text(line, ch.rise);
         const std::optional<float> amount = number_after(*line, rise ? ch.rise : ch.fall);
         if (!amount) return refused();
         block->steps[c] = {rise ? StepKind::rise : StepKind::fall, *amount};
         at.step[c] = lines.number();
         line = lines.next();
       }
-      if (line != ch.clamp_low) return refused();
-      if (line = lines.next(); line != ch.clamp_high) return refused();
+      if (!is_text(line, ch.clamp_low)) return refused();
+      if (line = lines.next(); !is_text(line, ch.clamp_high)) return refused();
       line = lines.next();
     }
     for (std::string_view expected : kBlockEnd) {
-      if (line != expected) return refused();
+      if (!is_text(line, expected)) return refused();
       line = lines.next();
     }
     program.blocks.push_back(*block);
@@ -180,7 +276,7 @@ PaletteReading read_palette_program(std::string_view text) {
   if (program.blocks.empty()) return refused();
 
   for (std::string_view expected : closing) {
-    if (line != expected) return refused();
+    if (!is_text(line, expected)) return refused();
     line = lines.next();
   }
   if (line) return refused();
