@@ -1,8 +1,12 @@
 #include "preview/commands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "files/canonical_name.h"
+#include "runtime/cp850.h"
 
 #include "preview/palette_export.h"
 #include "palette/palette_reader.h"
@@ -51,23 +55,73 @@ bool same_letters(std::string_view a, std::string_view lower) {
   return true;
 }
 
-// The palette of FILE, or the exit code after its one-line report.
+// The name that stands for standard input, as FILE and in reports.
+constexpr std::string_view kStdinOperand = "-";
+constexpr std::string_view kStdinName = "standard input";
+
+bool ends_in_bas(std::string_view name) {
+  return name.size() >= 4 && same_letters(name.substr(name.size() - 4), ".bas");
+}
+
+// FILE read: as given, else as the wizard would have written it in FILE's
+// folder (".bas" added unless there in any case, then the DOS name rules,
+// an existing name matched whatever its case).
+struct FoundFile {
+  std::string name;  // the path that was read, for reports
+  FileText text;
+  std::string also_tried;  // the DOS name looked for, in UTF-8, or empty
+};
+
+FoundFile find_file(std::string_view file, PaletteFiles& files) {
+  FoundFile found{std::string(file), {}, {}};
+  if (file == kStdinOperand) {
+    found.name = kStdinName;
+    found.text = files.read_stdin(kFileLimit);
+    return found;
+  }
+  found.text = files.read_whole(found.name, kFileLimit);
+  if (found.text.error != ENOENT) return found;
+  const std::size_t slash = file.rfind('/');
+  const std::string dir(slash == std::string_view::npos ? std::string_view{} : file.substr(0, slash + 1));
+  const std::string_view leaf = file.substr(dir.size());
+  const std::optional<std::string> typed = cp850::name_from_utf8(leaf);
+  if (!typed) return found;
+  const std::optional<std::string> dos = dos_file_name(ends_in_bas(*typed) ? *typed : *typed + ".bas");
+  if (!dos) return found;
+  found.also_tried = cp850::name_to_utf8(*dos);
+  PaletteFiles::Listing listing = files.list_directory(dir.empty() ? "." : dir);
+  // In name order, so that of two spellings the same one is always taken.
+  std::sort(listing.names.begin(), listing.names.end());
+  if (const std::optional<std::string> entry = matching_entry(listing.names, *dos)) {
+    found.name = dir + *entry;
+    found.text = files.read_whole(found.name, kFileLimit);
+    found.also_tried.clear();
+  }
+  return found;
+}
+
+// The palette of FILE and the name it was read under, or the exit code
+// after its one-line report.
 struct FilePalette {
   Palette palette{};
+  std::string name;
   int exit = kExitDone;
 };
 
 FilePalette palette_of(std::string_view file, PaletteFiles& files, std::ostream& err) {
   FilePalette result;
-  const FileText text = files.read_whole(std::string(file), kFileLimit);
-  if (text.error) {
-    result.exit = failed(file, std::strerror(text.error), err);
+  const FoundFile found = find_file(file, files);
+  result.name = found.name;
+  if (found.text.error) {
+    std::string reason = std::strerror(found.text.error);
+    if (!found.also_tried.empty()) reason += " (nor " + found.also_tried + " in any letter case)";
+    result.exit = failed(found.name, reason, err);
     return result;
   }
-  const PaletteReading reading = read_palette_program(text.bytes);
+  const PaletteReading reading = read_palette_program(found.text.bytes);
   if (!reading.ok()) {
     result.exit = failed(
-        file, "not a palette program (line " + std::to_string(reading.refused_line) + ")", err);
+        found.name, "not a palette program (line " + std::to_string(reading.refused_line) + ")", err);
     return result;
   }
   result.palette = reading.palette;
@@ -113,7 +167,7 @@ int export_palette(std::string_view file, std::string_view out, ExportFormat for
     }
     case ExportFormat::gpl: {
       // The palette's name is FILE's name without its directory and extension.
-      bytes = gimp_palette(p.palette, stem(file));
+      bytes = gimp_palette(p.palette, file == kStdinOperand ? "palette" : stem(p.name));
       break;
     }
     case ExportFormat::pal:

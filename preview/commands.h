@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace teinvox {
 
@@ -33,6 +34,15 @@ class PaletteFiles {
   // The target replaced by the bytes, never seen half written; 0 or the
   // errno of the failure, after which the target is as it was.
   virtual int replace_whole(const std::string& path, std::string_view bytes) = 0;
+  // Standard input to its end; more than `limit` bytes is EFBIG.
+  virtual FileText read_stdin(std::size_t limit) = 0;
+  // The names in a directory ("." and ".." left out), in no set order, or
+  // the errno of the failure.
+  struct Listing {
+    std::vector<std::string> names;
+    int error = 0;
+  };
+  virtual Listing list_directory(const std::string& dir) = 0;
 };
 
 struct CommandIo {

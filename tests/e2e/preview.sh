@@ -35,6 +35,29 @@ grep -q $'\e' listing && fail "escape sequences in the piped listing"
 [[ $(sed -n 130p listing) == "129 62 0 0 #fb0000" ]] || fail "line 130: $(sed -n 130p listing)"
 [[ $(sed -n 256p listing) == "255 63 63 63 #ffffff" ]] || fail "line 256: $(sed -n 256p listing)"
 
+# FILE as the wizard named it: the dialogue's answer finds the file it
+# wrote; "-" reads standard input; a shell's <(...) is read like a file.
+case=lookup
+dir="$work/$case" && mkdir -p "$dir" && cd "$dir"
+printf '2\n1\n2\naube\n' | "$bin" >/dev/null
+[[ $(ls) == AUBE.BAS ]] || fail "the wizard wrote $(ls)"
+"$bin" show AUBE.BAS >expected || fail "show AUBE.BAS: exit code $?"
+for name in aube aube.bas Aube.Bas; do
+  "$bin" show "$name" >got 2>err || fail "show $name: exit code $?: $(cat err)"
+  cmp -s got expected || fail "show $name differs from show AUBE.BAS"
+done
+"$bin" new -o cons: rouge bleu | "$bin" show - >got 2>err || fail "show -: exit code $?: $(cat err)"
+cmp -s got expected || fail "new -o cons: rouge bleu | show - differs from show AUBE.BAS"
+"$bin" show <(cat AUBE.BAS) >got 2>err || fail "show <(...): exit code $?: $(cat err)"
+cmp -s got expected || fail "show <(...) differs from show AUBE.BAS"
+printf 'SCREEN 13\n' | "$bin" show - >got 2>err
+rc=$?
+[[ $rc == 1 && $(cat err) == "teinvox: standard input: not a palette program (line 2)" ]] || fail "show - of another text: $rc $(cat err)"
+"$bin" show nuit 2>err
+rc=$?
+[[ $rc == 1 && $(cat err) == "teinvox: nuit: No such file or directory (nor NUIT.BAS in any letter case)" ]] ||
+  fail "show nuit: $rc $(cat err)"
+
 case=truecolor
 start truecolor COLORTERM=truecolor
 wait_end
@@ -103,7 +126,7 @@ look FEU.BAS|teinvox: unknown command 'look'
 CASES
 "$bin" show MISSING.BAS 2>err
 rc=$?
-[[ $rc == 1 && $(cat err) == "teinvox: MISSING.BAS: No such file or directory" ]] || fail "missing file: $rc $(cat err)"
+[[ $rc == 1 && $(cat err) == "teinvox: MISSING.BAS: No such file or directory (nor MISSING.BAS in any letter case)" ]] || fail "missing file: $rc $(cat err)"
 # A listing that standard output refuses (a full device) is a failure.
 "$bin" show FEU.BAS >/dev/full 2>err
 rc=$?

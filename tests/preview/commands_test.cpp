@@ -111,7 +111,10 @@ TEST_F(Commands, FilesThatCannotBeShown) {
     std::string file, message;
   };
   const std::vector<Case> cases{
-      {(dir / "missing.bas").string(), "No such file or directory"},
+      {(dir / "missing.bas").string(), "No such file or directory (nor MISSING.BAS in any letter case)"},
+      {(dir / "no/such/dir/feu").string(), "No such file or directory (nor FEU.BAS in any letter case)"},
+      // No DOS name to look for: two dots in the name.
+      {(dir / "feu.txt.bas").string(), "No such file or directory"},
       {(dir / "other.bas").string(), "not a palette program (line 1)"},
       {(dir / "sub").string(), "Is a directory"},
       {(dir / "huge.bas").string(), "File too large"},
@@ -124,6 +127,36 @@ TEST_F(Commands, FilesThatCannotBeShown) {
     EXPECT_EQ(err.str(), "teinvox: " + c.file + ": " + c.message + "\n");
     EXPECT_FALSE(fs::exists(dir / "out.hex"));
   }
+}
+
+TEST_F(Commands, FileIsFoundAsTheWizardNamedIt) {
+  const std::string listing = palette_listing(palette);
+  const std::string d = dir.string();
+  // The wizard's answer, in the forms a user types it: FEU.BAS is read.
+  for (const std::string& typed : {d + "/feu", d + "/feu.bas", d + "/Feu.Bas", d + "/FEU", d + "/feu.BAS"}) {
+    EXPECT_EQ(run({"show", typed}), kExitDone) << typed << ": " << err.str();
+    EXPECT_EQ(out.str(), listing) << typed;
+  }
+  // The name as given wins when it exists, also over a DOS name that exists.
+  std::ofstream(dir / "feu") << "not a program\n";
+  EXPECT_EQ(run({"show", d + "/feu"}), kExitFailed);
+  EXPECT_EQ(err.str(), "teinvox: " + d + "/feu: not a palette program (line 1)\n");
+  // Reports and the GIMP palette's name use the file that was read.
+  std::ofstream(dir / "aube.BAS") << "10 CLS\n";
+  EXPECT_EQ(run({"show", d + "/aube"}), kExitFailed);
+  EXPECT_EQ(err.str(), "teinvox: " + d + "/aube.BAS: not a palette program (line 1)\n");
+  ASSERT_EQ(run({"export", d + "/Feu.bas", d + "/x.gpl"}), kExitDone) << err.str();
+  EXPECT_EQ(lines_of(slurp(dir / "x.gpl")).at(1), "Name: FEU");
+  // An accented name: its code page 850 form, spelt in UTF-8 on disk.
+  std::ofstream(dir / "D\xC3\xA9GRAD\xC3\xA9.BAS", std::ios::binary) << testing::palette_bytes(3, feu);
+  EXPECT_EQ(run({"show", d + "/d\xC3\xA9grad\xC3\xA9"}), kExitDone) << err.str();
+  // A relative FILE is looked for in the current directory.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  EXPECT_EQ(run({"show", "feu.bas"}), kExitDone) << err.str();
+  EXPECT_EQ(run({"show", "nothing"}), kExitFailed);
+  fs::current_path(cwd);
+  EXPECT_EQ(err.str(), "teinvox: nothing: No such file or directory (nor NOTHING.BAS in any letter case)\n");
 }
 
 TEST_F(Commands, UsageErrors) {
