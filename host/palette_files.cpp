@@ -1,7 +1,10 @@
 // The parts of the commands' files that are not whole-file replacement:
 // standard input read to its end, and a directory's names for the lookup of
-// a file as the wizard named it.
+// a file as the wizard named it; the terminal's width for show.
+#include "host/palette_files.h"
+
 #include <dirent.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +51,12 @@ PaletteFiles::Listing PosixPaletteFiles::list_directory(const std::string& dir) 
   ::closedir(d);
   if (listing.error) listing.names.clear();
   return listing;
+}
+
+int terminal_columns(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 }  // namespace teinvox

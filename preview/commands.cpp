@@ -1,6 +1,7 @@
 #include "preview/commands.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -15,6 +16,9 @@
 namespace teinvox {
 
 namespace {
+
+// The formats' names and extensions, in the order of ExportFormat.
+constexpr std::array<std::string_view, 4> kFormatNames{"png", "gpl", "pal", "hex"};
 
 // A generated program is at most about 100 KB; a larger file is not one.
 constexpr std::size_t kFileLimit = 16 * 1024 * 1024;
@@ -130,23 +134,38 @@ FilePalette palette_of(std::string_view file, PaletteFiles& files, std::ostream&
 
 }  // namespace
 
+std::span<const std::string_view> export_format_names() { return kFormatNames; }
+
 std::optional<ExportFormat> export_format(std::string_view out) {
   const std::string_view ext = extension(out);
-  if (same_letters(ext, "png")) return ExportFormat::png;
-  if (same_letters(ext, "gpl")) return ExportFormat::gpl;
-  if (same_letters(ext, "pal")) return ExportFormat::pal;
-  if (same_letters(ext, "hex")) return ExportFormat::hex;
+  for (std::size_t i = 0; i < kFormatNames.size(); ++i) {
+    if (same_letters(ext, kFormatNames[i])) return static_cast<ExportFormat>(i);
+  }
   return std::nullopt;
+}
+
+bool colour_wanted(const CommandIo& io) {
+  if (io.options.colour != ColourChoice::automatic) return io.options.colour == ColourChoice::always;
+  auto forces = [](std::string_view v) { return !v.empty() && v != "0"; };
+  if (forces(io.force_color) || forces(io.clicolor_force)) return true;
+  return io.out_is_terminal && io.term != "dumb" && io.no_color.empty();
+}
+
+ColourDepth colour_depth(const CommandIo& io) {
+  if (io.options.depth) return *io.options.depth;
+  const bool truecolor = io.colorterm == "truecolor" || io.colorterm == "24bit";
+  return truecolor ? ColourDepth::truecolor : ColourDepth::xterm_256;
 }
 
 int show_palette(std::string_view file, CommandIo& io) {
   const FilePalette p = palette_of(file, io.files, io.err);
   if (p.exit != kExitDone) return p.exit;
-  if (!io.out_is_terminal || !io.no_color.empty()) {
+  if (io.options.json) {
+    io.out << palette_json(p.palette);
+  } else if (!colour_wanted(io)) {
     io.out << palette_listing(p.palette);
   } else {
-    const bool truecolor = io.colorterm == "truecolor" || io.colorterm == "24bit";
-    io.out << palette_grid(p.palette, truecolor ? ColourDepth::truecolor : ColourDepth::xterm_256);
+    io.out << palette_grid(p.palette, colour_depth(io));
   }
   io.out.flush();
   if (!io.out) return failed("standard output", std::strerror(errno ? errno : EIO), io.err);

@@ -37,4 +37,20 @@ std::string palette_listing(const Palette& palette) {
   return out;
 }
 
+std::string palette_json(const Palette& palette) {
+  std::string out = "[\n";
+  char line[96];
+  for (std::size_t index = 0; index < palette.size(); ++index) {
+    const Rgb6 v = palette[index];
+    const Rgb8 c = to_8bit(v);
+    std::snprintf(line, sizeof line,
+                  "  {\"index\": %zu, \"dac\": [%d, %d, %d], \"rgb\": [%d, %d, %d], \"hex\": \"#%02x%02x%02x\"}%s\n",
+                  index, v.red, v.green, v.blue, c.red, c.green, c.blue, c.red, c.green, c.blue,
+                  index + 1 < palette.size() ? "," : "");
+    out += line;
+  }
+  out += "]\n";
+  return out;
+}
+
 }  // namespace teinvox

@@ -20,4 +20,9 @@ std::string palette_grid(const Palette& palette, ColourDepth depth);
 // lower-case hex; LF line ends.
 std::string palette_listing(const Palette& palette);
 
+// A JSON array of the 256 entries in index order, one a line:
+// {"index": 0, "dac": [r, g, b], "rgb": [r, g, b], "hex": "#rrggbb"} with
+// the 6-bit values, their 8-bit form and that in hex.
+std::string palette_json(const Palette& palette);
+
 }  // namespace teinvox

@@ -35,6 +35,32 @@ grep -q $'\e' listing && fail "escape sequences in the piped listing"
 [[ $(sed -n 130p listing) == "129 62 0 0 #fb0000" ]] || fail "line 130: $(sed -n 130p listing)"
 [[ $(sed -n 256p listing) == "255 63 63 63 #ffffff" ]] || fail "line 256: $(sed -n 256p listing)"
 
+# Colour forced or refused, whatever standard output is.
+case=colour
+cd "$work/pipe"
+for way in "--color=always" "FORCE_COLOR=1" "CLICOLOR_FORCE=1"; do
+  if [[ $way == --* ]]; then "$bin" show "$way" FEU.BAS >got; else env "$way" "$bin" show FEU.BAS >got; fi
+  [[ $(grep -o $'\e\[48;5;[0-9]*m' got | wc -l) == 256 ]] || fail "$way: not 256 swatches in 256 colours"
+done
+FORCE_COLOR=1 "$bin" show --color=never FEU.BAS >got
+cmp -s got listing || fail "--color=never with FORCE_COLOR: not the plain listing"
+"$bin" show --color=always --depth=24bit FEU.BAS | grep -q $'\e\[48;2;255;251;0m' || fail "--depth=24bit: no 24-bit swatch"
+COLORTERM=truecolor "$bin" show --color=always --depth=256 FEU.BAS | grep -q '48;2;' && fail "--depth=256: 24-bit swatches"
+
+# The JSON listing, read by a JSON parser.
+case=json
+"$bin" show --json FEU.BAS >json || fail "show --json: exit code $?"
+python3 - json listing <<'PY' || fail "show --json does not read back as the listing"
+import json, sys
+entries = json.load(open(sys.argv[1]))
+listing = [line.split() for line in open(sys.argv[2])]
+assert isinstance(entries, list) and len(entries) == 256, len(entries)
+for e, (i, r, g, b, hexa) in zip(entries, listing):
+    assert set(e) == {"index", "dac", "rgb", "hex"}, e
+    assert e["index"] == int(i) and e["dac"] == [int(r), int(g), int(b)], e
+    assert e["hex"] == hexa and e["rgb"] == [int(hexa[k:k + 2], 16) for k in (1, 3, 5)], e
+PY
+
 # FILE as the wizard named it: the dialogue's answer finds the file it
 # wrote; "-" reads standard input; a shell's <(...) is read like a file.
 case=lookup
@@ -89,6 +115,11 @@ start no_color COLORTERM=truecolor NO_COLOR=1
 wait_end
 expect_rc 0
 grep -qF -- "255 63 63 63 #ffffff" <<<"$(screen)" || { fail "no listing with NO_COLOR"; show; }
+
+start dumb COLORTERM=truecolor TERM=dumb
+wait_end
+expect_rc 0
+grep -qF -- "255 63 63 63 #ffffff" <<<"$(screen)" || { fail "no listing with TERM=dumb"; show; }
 
 # The README's commands, as written there (run from a directory that holds
 # FEU.BAS and the program as build/teinvox).

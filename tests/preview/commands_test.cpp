@@ -101,6 +101,77 @@ TEST_F(Commands, ShowPicksItsFormFromTheTerminalAndTheEnvironment) {
   }
 }
 
+TEST_F(Commands, ColourAndDepthAsTheOptionsAndTheEnvironmentSay) {
+  struct Case {
+    const char* what;
+    bool terminal;
+    std::string_view term, no_color, force_color, clicolor_force;
+    ColourChoice choice;
+    bool coloured;
+  };
+  using C = ColourChoice;
+  const std::vector<Case> cases{
+      {"a terminal", true, "xterm", "", "", "", C::automatic, true},
+      {"a pipe", false, "xterm", "", "", "", C::automatic, false},
+      {"a dumb terminal", true, "dumb", "", "", "", C::automatic, false},
+      {"NO_COLOR", true, "xterm", "1", "", "", C::automatic, false},
+      {"FORCE_COLOR on a pipe", false, "", "", "1", "", C::automatic, true},
+      {"FORCE_COLOR over NO_COLOR and dumb", true, "dumb", "1", "3", "", C::automatic, true},
+      {"FORCE_COLOR=0", false, "", "", "0", "", C::automatic, false},
+      {"CLICOLOR_FORCE on a pipe", false, "", "", "", "1", C::automatic, true},
+      {"CLICOLOR_FORCE=0", false, "", "", "", "0", C::automatic, false},
+      {"--color=always on a pipe", false, "dumb", "1", "", "", C::always, true},
+      {"--color=never on a terminal", true, "xterm", "", "", "", C::never, false},
+      {"--color=never over FORCE_COLOR", false, "", "", "1", "1", C::never, false},
+  };
+  const std::string listing = palette_listing(palette);
+  for (const Case& c : cases) {
+    out.str(""), err.str("");
+    CommandIo io{files, out, err, c.terminal, "truecolor", c.no_color};
+    io.term = c.term, io.force_color = c.force_color, io.clicolor_force = c.clicolor_force;
+    io.options.colour = c.choice;
+    EXPECT_EQ(colour_wanted(io), c.coloured) << c.what;
+    const std::vector<std::string_view> operands{feu_path};
+    EXPECT_EQ(run_palette_command("show", operands, io), kExitDone) << c.what;
+    EXPECT_EQ(out.str() == listing, !c.coloured) << c.what;
+  }
+
+  struct DepthCase {
+    std::string_view colorterm;
+    std::optional<ColourDepth> asked;
+    ColourDepth depth;
+  };
+  const std::vector<DepthCase> depths{
+      {"truecolor", std::nullopt, ColourDepth::truecolor},
+      {"24bit", std::nullopt, ColourDepth::truecolor},
+      {"", std::nullopt, ColourDepth::xterm_256},
+      {"truecolor", ColourDepth::xterm_256, ColourDepth::xterm_256},
+      {"", ColourDepth::truecolor, ColourDepth::truecolor},
+  };
+  for (const DepthCase& d : depths) {
+    CommandIo io{files, out, err, true, d.colorterm, ""};
+    io.options.depth = d.asked;
+    EXPECT_EQ(colour_depth(io), d.depth) << d.colorterm;
+  }
+}
+
+TEST_F(Commands, JsonListingOfTheEntries) {
+  out.str(""), err.str("");
+  // Whatever the colour: the listing is for programs.
+  CommandIo io{files, out, err, true, "truecolor", ""};
+  io.options.json = true;
+  const std::vector<std::string_view> operands{feu_path};
+  ASSERT_EQ(run_palette_command("show", operands, io), kExitDone) << err.str();
+  EXPECT_EQ(out.str(), palette_json(palette));
+  const std::vector<std::string> lines = lines_of(out.str());
+  ASSERT_EQ(lines.size(), 258u);
+  EXPECT_EQ(lines[0], "[");
+  EXPECT_EQ(lines[1], R"(  {"index": 0, "dac": [0, 0, 0], "rgb": [0, 0, 0], "hex": "#000000"},)");
+  EXPECT_EQ(lines[2], R"(  {"index": 1, "dac": [63, 62, 0], "rgb": [255, 251, 0], "hex": "#fffb00"},)");
+  EXPECT_EQ(lines[256], R"(  {"index": 255, "dac": [63, 63, 63], "rgb": [255, 255, 255], "hex": "#ffffff"})");
+  EXPECT_EQ(lines[257], "]");
+}
+
 TEST_F(Commands, FilesThatCannotBeShown) {
   std::ofstream(dir / "other.bas") << "10 PRINT \"BONJOUR\"\r\n";
   fs::create_directory(dir / "sub");
