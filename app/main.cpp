@@ -65,7 +65,7 @@ class FdStreamBuf final : public std::streambuf {
 };
 
 // show and export: they never touch the terminal's modes.
-int run_palette(const CommandLine& command) {
+int run_palette(const CommandLine& command, bool utf8) {
   std::vector<std::string_view> operands(command.operands.begin(), command.operands.end());
   FdStreamBuf out_buf(kStdoutFd), err_buf(kStderrFd);
   std::ostream out(&out_buf), err(&err_buf);
@@ -77,6 +77,7 @@ int run_palette(const CommandLine& command) {
   io.columns = io.out_is_terminal ? terminal_columns(kStdoutFd) : 0;
   if (io.columns == 0) io.columns = columns_of(env("COLUMNS"));
   io.options = command.palette;
+  io.utf8 = utf8;
   const int code = run_palette_command(command.command, operands, io);
   out.flush();
   err.flush();
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
     case CommandKind::kNew:
       return run_new_command(command, charset.get());
     case CommandKind::kPalette:
-      return run_palette(command);
+      // A locale of another character set: the strip without half blocks.
+      return run_palette(command, charset == nullptr);
     case CommandKind::kUsageError:
       break;
   }

@@ -164,7 +164,14 @@ int show_palette(std::string_view file, CommandIo& io) {
     io.out << palette_json(p.palette);
   } else if (!colour_wanted(io)) {
     io.out << palette_listing(p.palette);
+  } else if (io.options.view == ShowView::strip) {
+    io.out << palette_strip(p.palette, colour_depth(io), io.columns > 0 ? io.columns : 80, io.utf8);
+  } else if (io.options.view == ShowView::values) {
+    io.out << palette_values(p.palette, colour_depth(io));
+  } else if (io.columns > 0) {
+    io.out << palette_grid_fitted(p.palette, colour_depth(io), io.columns);
   } else {
+    // No width known: the grid of 80 columns.
     io.out << palette_grid(p.palette, colour_depth(io));
   }
   io.out.flush();

@@ -79,6 +79,7 @@ struct CommandIo {
   // neither says.
   int columns = 0;
   PaletteOptions options{};
+  bool utf8 = true;  // the terminal takes UTF-8 (the strip's half blocks)
 };
 
 // Whether show colours its output: never and always as asked; auto when

@@ -111,6 +111,18 @@ pane=$(colours)
 grep -qF -- "48;5;226m" <<<"$pane" || fail "no xterm colour 226 for entry 1 in the pane"
 grep -qF -- "48;2;" <<<"$pane" && fail "24-bit colours without COLORTERM"
 
+# A narrower terminal: the grid fits its 40 columns, nothing wraps, and all
+# 256 entries show at once.
+new_server narrow
+dir="$work/$case" && mkdir -p "$dir" && cp "$data/FEU.BAS" "$dir/"
+tm new-session -d -x 40 -y 24 -s t "cd '$dir' && COLORTERM=truecolor '$bin' show FEU.BAS; echo \$? >rc; stty -g >stty.after; exec sleep 600"
+wait_end
+expect_rc 0
+colours | grep -qF -- "48;2;255;251;0m" || fail "no yellow swatch for entry 1 on 40 columns"
+expect_row 1 "    0   2   4   6   8   10  12  14"
+[[ $(row 17) == 240* ]] || { fail "row 17 is not the last row of the grid"; show; }
+[[ -z $(row 18) ]] || { fail "the grid takes more than 17 rows on 40 columns"; show; }
+
 start no_color COLORTERM=truecolor NO_COLOR=1
 wait_end
 expect_rc 0

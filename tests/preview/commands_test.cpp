@@ -155,6 +155,37 @@ TEST_F(Commands, ColourAndDepthAsTheOptionsAndTheEnvironmentSay) {
   }
 }
 
+TEST_F(Commands, ShowViewsFittedToTheWidth) {
+  struct Case {
+    ShowView view;
+    int columns;
+    bool utf8;
+    std::string expected;
+  };
+  const ColourDepth d = ColourDepth::xterm_256;
+  const std::vector<Case> cases{
+      {ShowView::grid, 0, true, palette_grid(palette, d)},  // no width known: 80 columns
+      {ShowView::grid, 80, true, palette_grid_fitted(palette, d, 80)},
+      {ShowView::grid, 45, true, palette_grid_fitted(palette, d, 45)},
+      {ShowView::strip, 0, true, palette_strip(palette, d, 80, true)},
+      {ShowView::strip, 60, false, palette_strip(palette, d, 60, false)},
+      {ShowView::values, 60, true, palette_values(palette, d)},
+  };
+  for (const Case& c : cases) {
+    out.str(""), err.str("");
+    CommandIo io{files, out, err, true, "", ""};
+    io.columns = c.columns, io.utf8 = c.utf8, io.options.view = c.view;
+    const std::vector<std::string_view> operands{feu_path};
+    EXPECT_EQ(run_palette_command("show", operands, io), kExitDone);
+    EXPECT_EQ(out.str(), c.expected) << static_cast<int>(c.view) << " at " << c.columns;
+    // Without colour every view is the plain listing.
+    out.str("");
+    io.options.colour = ColourChoice::never;
+    EXPECT_EQ(run_palette_command("show", operands, io), kExitDone);
+    EXPECT_EQ(out.str(), palette_listing(palette));
+  }
+}
+
 TEST_F(Commands, JsonListingOfTheEntries) {
   out.str(""), err.str("");
   // Whatever the colour: the listing is for programs.
