@@ -48,7 +48,7 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 // character), numbers and single-character symbols; blanks only separate them.
 struct Token {
   enum class Kind : std::uint8_t { word, number, symbol };
-  Kind kind;
+  Kind kind = Kind::symbol;
   std::string_view text;
 };
 
@@ -79,10 +79,20 @@ std::size_t number_length(std::string_view s) {
   return i;
 }
 
+// A line's tokens, without allocating: no statement of the program has
+// more than kMaxTokens.
+constexpr std::size_t kMaxTokens = 32;
+struct Tokens {
+  std::array<Token, kMaxTokens> items{};
+  std::size_t count = 0;
+  std::size_t size() const { return count; }
+  const Token& operator[](std::size_t i) const { return items[i]; }
+};
+
 // The tokens of a line; nothing when it holds a byte that none of them is
-// made of.
-std::optional<std::vector<Token>> tokens_of(std::string_view line) {
-  std::vector<Token> tokens;
+// made of, or more tokens than any statement.
+std::optional<Tokens> tokens_of(std::string_view line) {
+  Tokens tokens;
   std::size_t i = 0;
   while (i < line.size()) {
     const char c = line[i];
@@ -104,7 +114,8 @@ std::optional<std::vector<Token>> tokens_of(std::string_view line) {
     } else {
       return std::nullopt;
     }
-    tokens.push_back({kind, line.substr(i, length)});
+    if (tokens.count == kMaxTokens) return std::nullopt;
+    tokens.items[tokens.count++] = {kind, line.substr(i, length)};
     i += length;
   }
   return tokens;
@@ -145,12 +156,12 @@ bool same_token(const Token& a, const Token& b) {
 class Cursor {
  public:
   explicit Cursor(std::string_view line) {
-    if (std::optional<std::vector<Token>> t = tokens_of(line)) tokens_ = std::move(*t), readable_ = true;
+    if (std::optional<Tokens> t = tokens_of(line)) tokens_ = *t, readable_ = true;
   }
 
   // The tokens of `text` come next; taken when they do.
   bool literal(std::string_view text) {
-    const std::optional<std::vector<Token>> wanted = tokens_of(text);
+    const std::optional<Tokens> wanted = tokens_of(text);
     if (!readable_ || !wanted || tokens_.size() - i_ < wanted->size()) return false;
     for (std::size_t k = 0; k < wanted->size(); ++k) {
       if (!same_token(tokens_[i_ + k], (*wanted)[k])) return false;
@@ -178,7 +189,7 @@ class Cursor {
   bool at_end() const { return readable_ && i_ == tokens_.size(); }
 
  private:
-  std::vector<Token> tokens_;
+  Tokens tokens_;
   std::size_t i_ = 0;
   bool readable_ = false;
 };

@@ -151,6 +151,20 @@ for out in feu.pal feu.hex; do
 done
 [[ $(ls -A | sort | tr '\n' ' ') == "FEU.BAS build feu.gpl feu.hex feu.pal feu.png " ]] || fail "files: $(ls -A)"
 
+# The PNG is as small as an optimiser makes it: within 5 % of optipng -o7,
+# for the 3-colour example and for 254 colours.
+case=png-size
+command -v optipng >/dev/null || fail "optipng is needed for this case"
+dir="$work/$case" && mkdir -p "$dir" && cd "$dir"
+cp "$data/FEU.BAS" .
+"$bin" new -o many $(for i in $(seq 254); do printf '%s ' $((i * 3 % 7 + 1)); done)
+for program in FEU.BAS MANY.BAS; do
+  "$bin" export "$program" ours.png || fail "export $program: exit code $?"
+  cp ours.png optimised.png && optipng -quiet -o7 optimised.png
+  ours=$(stat -c %s ours.png) optimised=$(stat -c %s optimised.png)
+  ((ours * 100 <= optimised * 105)) || fail "$program: $ours bytes, optipng -o7 makes $optimised"
+done
+
 case=usage
 while IFS='|' read -r args message; do
   # shellcheck disable=SC2086
