@@ -18,7 +18,8 @@ namespace teinvox {
 namespace {
 
 // The formats' names and extensions, in the order of ExportFormat.
-constexpr std::array<std::string_view, 4> kFormatNames{"png", "gpl", "pal", "hex"};
+constexpr std::array<std::string_view, 10> kFormatNames{"png", "gpl", "pal", "hex", "act",
+                                                        "ase", "txt", "css", "json", "ggr"};
 
 // A generated program is at most about 100 KB; a larger file is not one.
 constexpr std::size_t kFileLimit = 16 * 1024 * 1024;
@@ -62,6 +63,8 @@ bool same_letters(std::string_view a, std::string_view lower) {
 // The name that stands for standard input, as FILE and in reports.
 constexpr std::string_view kStdinOperand = "-";
 constexpr std::string_view kStdinName = "standard input";
+// OUT for standard output.
+constexpr std::string_view kStdoutOperand = "-";
 
 bool ends_in_bas(std::string_view name) {
   return name.size() >= 4 && same_letters(name.substr(name.size() - 4), ".bas");
@@ -183,25 +186,50 @@ int export_palette(std::string_view file, std::string_view out, ExportFormat for
                    CommandIo& io) {
   const FilePalette p = palette_of(file, io.files, io.err);
   if (p.exit != kExitDone) return p.exit;
+  // The palette's name is FILE's name without its directory and extension.
+  const std::string_view name = file == kStdinOperand ? "palette" : stem(p.name);
   std::string bytes;
   switch (format) {
     case ExportFormat::png: {
-      PngResult png = palette_png(p.palette);
+      PngResult png = io.options.swatch > 0 ? swatch_png(p.palette, io.options.swatch) : palette_png(p.palette);
       if (!png.error.empty()) return failed(out, png.error, io.err);
       bytes = std::move(png.bytes);
       break;
     }
-    case ExportFormat::gpl: {
-      // The palette's name is FILE's name without its directory and extension.
-      bytes = gimp_palette(p.palette, file == kStdinOperand ? "palette" : stem(p.name));
+    case ExportFormat::gpl:
+      bytes = gimp_palette(p.palette, name);
       break;
-    }
     case ExportFormat::pal:
       bytes = jasc_palette(p.palette);
       break;
     case ExportFormat::hex:
       bytes = hex_palette(p.palette);
       break;
+    case ExportFormat::act:
+      bytes = act_palette(p.palette);
+      break;
+    case ExportFormat::ase:
+      bytes = ase_palette(p.palette);
+      break;
+    case ExportFormat::txt:
+      bytes = paint_net_palette(p.palette);
+      break;
+    case ExportFormat::css:
+      bytes = css_palette(p.palette);
+      break;
+    case ExportFormat::json:
+      bytes = palette_json(p.palette);
+      break;
+    case ExportFormat::ggr:
+      bytes = gimp_gradient(p.palette, name);
+      break;
+  }
+  if (out == kStdoutOperand) {
+    // Made whole first, then written at once.
+    io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    io.out.flush();
+    if (!io.out) return failed("standard output", std::strerror(errno ? errno : EIO), io.err);
+    return kExitDone;
   }
   if (const int error = io.files.replace_whole(std::string(out), bytes)) {
     return failed(out, std::strerror(error), io.err);
@@ -227,11 +255,19 @@ int run_palette_command(std::string_view command, std::span<const std::string_vi
                        io.err);
   }
   if (wanted == 1) return show_palette(operands[0], io);
-  const std::optional<ExportFormat> format = export_format(operands[1]);
+  const std::optional<ExportFormat> format = io.options.format ? io.options.format : export_format(operands[1]);
   if (!format) {
-    return usage_error("export: unknown extension of '" + std::string(operands[1]) +
-                           "' (use .png, .gpl, .pal or .hex)",
+    if (operands[1] == kStdoutOperand) return usage_error("export: OUT '-' needs --format", io.err);
+    std::string use;
+    for (std::size_t i = 0; i < kFormatNames.size(); ++i) {
+      use += i == 0 ? "" : i + 1 == kFormatNames.size() ? " or " : ", ";
+      use += "." + std::string(kFormatNames[i]);
+    }
+    return usage_error("export: unknown extension of '" + std::string(operands[1]) + "' (use " + use + ")",
                        io.err);
+  }
+  if (io.options.swatch > 0 && *format != ExportFormat::png) {
+    return usage_error("export: --swatch is for a PNG", io.err);
   }
   return export_palette(operands[0], operands[1], *format, io);
 }

@@ -48,7 +48,7 @@ class PaletteFiles {
   virtual Listing list_directory(const std::string& dir) = 0;
 };
 
-enum class ExportFormat { png, gpl, pal, hex };
+enum class ExportFormat { png, gpl, pal, hex, act, ase, txt, css, json, ggr };
 
 // --color: auto follows the terminal and the environment.
 enum class ColourChoice : std::uint8_t { automatic, always, never };
@@ -72,9 +72,9 @@ struct CommandIo {
   bool out_is_terminal = false;
   std::string_view colorterm;  // $COLORTERM, empty when unset
   std::string_view no_color;   // $NO_COLOR, empty when unset
-  std::string_view term;            // $TERM
-  std::string_view force_color;     // $FORCE_COLOR
-  std::string_view clicolor_force;  // $CLICOLOR_FORCE
+  std::string_view term{};            // $TERM
+  std::string_view force_color{};     // $FORCE_COLOR
+  std::string_view clicolor_force{};  // $CLICOLOR_FORCE
   // The width to fit show's views to: the terminal's, else $COLUMNS; 0 when
   // neither says.
   int columns = 0;
@@ -102,7 +102,8 @@ std::optional<ExportFormat> export_format(std::string_view out);
 // and not empty, the plain listing.
 int show_palette(std::string_view file, CommandIo& io);
 
-// Writes the palette in `format` to OUT as a whole or not at all.
+// Writes the palette in `format` to OUT as a whole or not at all; OUT "-"
+// is standard output. A PNG with options.swatch set is the row of squares.
 int export_palette(std::string_view file, std::string_view out, ExportFormat format,
                    CommandIo& io);
 

@@ -153,6 +153,15 @@ PngResult palette_png(const Palette& palette) {
   return indexed_png(kPictureWidth, kPictureHeight, draw_palette_picture(), palette);
 }
 
+PngResult swatch_png(const Palette& palette, int side) {
+  const int width = 256 * side;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(side));
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = static_cast<std::uint8_t>(i % static_cast<std::size_t>(width) / static_cast<std::size_t>(side));
+  }
+  return indexed_png(width, side, pixels, palette);
+}
+
 std::string gimp_palette(const Palette& palette, std::string_view name) {
   std::string out = "GIMP Palette\nName: ";
   // One line: a control character of the name would start another.
@@ -187,6 +196,157 @@ std::string hex_palette(const Palette& palette) {
     out += line;
   }
   return out;
+}
+
+std::string act_palette(const Palette& palette) {
+  std::string out;
+  out.reserve(768);
+  for (const Rgb6& entry : palette) {
+    const Rgb8 c = to_8bit(entry);
+    out += static_cast<char>(c.red), out += static_cast<char>(c.green), out += static_cast<char>(c.blue);
+  }
+  return out;
+}
+
+namespace {
+
+void put_u16(std::string& out, std::uint16_t v) {
+  out += static_cast<char>(v >> 8), out += static_cast<char>(v & 0xFF);
+}
+
+void put_u32(std::string& out, std::uint32_t v) {
+  put_u16(out, static_cast<std::uint16_t>(v >> 16));
+  put_u16(out, static_cast<std::uint16_t>(v & 0xFFFF));
+}
+
+void put_f32(std::string& out, float v) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  put_u32(out, bits);
+}
+
+}  // namespace
+
+std::string ase_palette(const Palette& palette) {
+  std::string out = "ASEF";
+  put_u16(out, 1), put_u16(out, 0);  // version 1.0
+  put_u32(out, static_cast<std::uint32_t>(palette.size()));
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const std::string name = "Index " + std::to_string(i);
+    const Rgb8 c = to_8bit(palette[i]);
+    const auto units = static_cast<std::uint16_t>(name.size() + 1);  // UTF-16, with its final 0
+    put_u16(out, 0x0001);  // a colour entry
+    put_u32(out, static_cast<std::uint32_t>(2 + 2 * units + 4 + 3 * 4 + 2));
+    put_u16(out, units);
+    for (char ch : name) put_u16(out, static_cast<std::uint16_t>(ch));
+    put_u16(out, 0);
+    out += "RGB ";
+    for (std::uint8_t v : {c.red, c.green, c.blue}) put_f32(out, static_cast<float>(v) / 255.0f);
+    put_u16(out, 0);  // global
+  }
+  return out;
+}
+
+std::string paint_net_palette(const Palette& palette) {
+  std::string out =
+      "; paint.net Palette File\r\n"
+      "; Lines that start with a semicolon are comments.\r\n"
+      "; Colours are written as 8 hexadecimal digits: AARRGGBB.\r\n"
+      "; 256 entries; Paint.NET itself shows the first 96.\r\n";
+  char line[16];
+  for (const Rgb6& entry : palette) {
+    const Rgb8 c = to_8bit(entry);
+    std::snprintf(line, sizeof line, "FF%02X%02X%02X\r\n", c.red, c.green, c.blue);
+    out += line;
+  }
+  return out;
+}
+
+std::string css_palette(const Palette& palette) {
+  std::string out = ":root {\n";
+  char line[48];
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const Rgb8 c = to_8bit(palette[i]);
+    std::snprintf(line, sizeof line, "  --palette-%zu: #%02x%02x%02x;\n", i, c.red, c.green, c.blue);
+    out += line;
+  }
+  out += "}\n";
+  return out;
+}
+
+namespace {
+
+constexpr double kDacStep = 1.0 / 63.0;
+
+// A channel of an entry, 0..1.
+double channel(const Rgb6& e, int c) { return (c == 0 ? e.red : c == 1 ? e.green : e.blue) / 63.0; }
+
+// The straight line from entry a to entry b stays within one DAC step of
+// every entry between them.
+bool straight(const Palette& p, std::size_t a, std::size_t b) {
+  for (std::size_t i = a + 1; i < b; ++i) {
+    const double t = static_cast<double>(i - a) / static_cast<double>(b - a);
+    for (int c = 0; c < 3; ++c) {
+      const double line = channel(p[a], c) + (channel(p[b], c) - channel(p[a], c)) * t;
+      if (std::fabs(line - channel(p[i], c)) > kDacStep + 1e-9) return false;
+    }
+  }
+  return true;
+}
+
+// The entries where segments meet: 0, ..., 255; each segment as long as a
+// straight line allows.
+std::vector<std::size_t> gradient_breaks(const Palette& p) {
+  std::vector<std::size_t> breaks{0};
+  for (std::size_t a = 0; a < p.size() - 1;) {
+    std::size_t b = a + 1;
+    while (b + 1 < p.size() && straight(p, a, b + 1)) ++b;
+    breaks.push_back(b);
+    a = b;
+  }
+  return breaks;
+}
+
+double position(std::size_t index) { return static_cast<double>(index) / 255.0; }
+
+}  // namespace
+
+std::string gimp_gradient(const Palette& palette, std::string_view name) {
+  const std::vector<std::size_t> breaks = gradient_breaks(palette);
+  std::string out = "GIMP Gradient\nName: ";
+  for (char c : name) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '_' : c;
+  out += "\n" + std::to_string(breaks.size() - 1) + "\n";
+  char line[256];
+  for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+    const Rgb6& l = palette[breaks[k]];
+    const Rgb6& r = palette[breaks[k + 1]];
+    const double left = position(breaks[k]), right = position(breaks[k + 1]);
+    // Linear blending in RGB, the colours fixed; the middle half way. Ten
+    // decimals, so that the positions i / 255 are kept as closely as the
+    // colours.
+    std::snprintf(line, sizeof line,
+                  "%.10f %.10f %.10f %.10f %.10f %.10f 1 %.10f %.10f %.10f 1 0 0 0 0\n", left,
+                  (left + right) / 2, right, channel(l, 0), channel(l, 1), channel(l, 2), channel(r, 0),
+                  channel(r, 1), channel(r, 2));
+    out += line;
+  }
+  return out;
+}
+
+double gradient_largest_difference(const Palette& palette) {
+  const std::vector<std::size_t> breaks = gradient_breaks(palette);
+  double largest = 0;
+  for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+    const std::size_t a = breaks[k], b = breaks[k + 1];
+    for (std::size_t i = a; i <= b; ++i) {
+      const double t = static_cast<double>(i - a) / static_cast<double>(b - a);
+      for (int c = 0; c < 3; ++c) {
+        const double line = channel(palette[a], c) + (channel(palette[b], c) - channel(palette[a], c)) * t;
+        largest = std::max(largest, std::fabs(line - channel(palette[i], c)));
+      }
+    }
+  }
+  return largest;
 }
 
 }  // namespace teinvox

@@ -122,7 +122,7 @@ TEST(CommandLine, ShowAndExportOptions) {
       {{"export", "--json", "F", "o"}, "export: unrecognized option '--json'"},
       {{"export", "--swatch=16", "F", "o.png"}, "export: invalid value '16' for --swatch (use 1, 8 or 32)"},
       {{"export", "--format=bmp", "F", "-"},
-       "export: invalid value 'bmp' for --format (use png, gpl, pal or hex)"},
+       "export: invalid value 'bmp' for --format (use png, gpl, pal, hex, act, ase, txt, css, json or ggr)"},
   };
   for (const Refused& r : refused) {
     const CommandLine got = parse(r.args);

@@ -177,7 +177,7 @@ done <<'CASES'
 show|teinvox: show: missing FILE
 show FEU.BAS x|teinvox: show: extra argument 'x'
 export FEU.BAS|teinvox: export: missing OUT
-export FEU.BAS feu.bmp|teinvox: export: unknown extension of 'feu.bmp' (use .png, .gpl, .pal or .hex)
+export FEU.BAS feu.bmp|teinvox: export: unknown extension of 'feu.bmp' (use .png, .gpl, .pal, .hex, .act, .ase, .txt, .css, .json or .ggr)
 show -q FEU.BAS|teinvox: show: invalid option -- 'q'
 look FEU.BAS|teinvox: unknown command 'look'
 CASES

@@ -274,11 +274,11 @@ TEST_F(Commands, UsageErrors) {
       {{"export", "FEU.BAS"}, "teinvox: export: missing OUT"},
       {{"export", "FEU.BAS", "a.png", "b"}, "teinvox: export: extra argument 'b'"},
       {{"export", "FEU.BAS", "feu.jpg"},
-       "teinvox: export: unknown extension of 'feu.jpg' (use .png, .gpl, .pal or .hex)"},
+       "teinvox: export: unknown extension of 'feu.jpg' (use .png, .gpl, .pal, .hex, .act, .ase, .txt, .css, .json or .ggr)"},
       {{"export", "FEU.BAS", "png"},
-       "teinvox: export: unknown extension of 'png' (use .png, .gpl, .pal or .hex)"},
+       "teinvox: export: unknown extension of 'png' (use .png, .gpl, .pal, .hex, .act, .ase, .txt, .css, .json or .ggr)"},
       {{"export", "FEU.BAS", "dir/.png"},
-       "teinvox: export: unknown extension of 'dir/.png' (use .png, .gpl, .pal or .hex)"},
+       "teinvox: export: unknown extension of 'dir/.png' (use .png, .gpl, .pal, .hex, .act, .ase, .txt, .css, .json or .ggr)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.args), kExitUsage) << c.first_line;
@@ -443,6 +443,62 @@ TEST_F(Commands, PngIsTheProgramsPictureWithThePaletteInPlte) {
                 docs.plte[i].blue == png.plte[i].blue)
         << "docs/feu.png entry " << i;
   }
+}
+
+TEST_F(Commands, SwatchPngsAreOneSquareAnEntryInIndexOrder) {
+  for (int side : {1, 8, 32}) {
+    const std::string target = (dir / ("swatch" + std::to_string(side) + ".png")).string();
+    out.str(""), err.str("");
+    CommandIo io{files, out, err, false, "", ""};
+    io.options.swatch = side;
+    const std::vector<std::string_view> operands{feu_path, target};
+    ASSERT_EQ(run_palette_command("export", operands, io), kExitDone) << err.str();
+    PngRead png;
+    read_png(target.c_str(), png);
+    ASSERT_EQ(png.error, "");
+    EXPECT_EQ(png.width, 256u * static_cast<unsigned>(side));
+    EXPECT_EQ(png.height, static_cast<unsigned>(side));
+    EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(png.plte.size(), 256u);
+    EXPECT_EQ(png.plte[1].green, 251);
+    for (std::size_t y = 0; y < png.height; ++y) {
+      for (std::size_t x = 0; x < png.width; ++x) {
+        ASSERT_EQ(png.pixels[y * png.width + x], x / static_cast<std::size_t>(side)) << side << ": " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(Commands, StandardOutputAndTheFormatOption) {
+  auto export_with = [&](std::vector<std::string_view> operands, std::optional<ExportFormat> format, int swatch = 0) {
+    out.str(""), err.str("");
+    CommandIo io{files, out, err, false, "", ""};
+    io.options.format = format;
+    io.options.swatch = swatch;
+    return run_palette_command("export", operands, io);
+  };
+  const std::string hex = (dir / "feu.hex").string();
+  ASSERT_EQ(export_with({feu_path, hex}, std::nullopt), kExitDone);
+  // "-" writes the same bytes to standard output, in the format named.
+  ASSERT_EQ(export_with({feu_path, "-"}, ExportFormat::hex), kExitDone) << err.str();
+  EXPECT_EQ(out.str(), slurp(hex));
+  EXPECT_EQ(err.str(), "");
+  ASSERT_EQ(export_with({feu_path, "-"}, ExportFormat::png), kExitDone) << err.str();
+  EXPECT_EQ(out.str().substr(0, 8), "\x89PNG\r\n\x1a\n");
+  ASSERT_EQ(export_with({feu_path, "-"}, ExportFormat::json), kExitDone) << err.str();
+  EXPECT_EQ(out.str(), palette_json(palette));
+  // --format wins over OUT's extension.
+  const std::string txt = (dir / "colours.txt").string();
+  ASSERT_EQ(export_with({feu_path, txt}, ExportFormat::gpl), kExitDone) << err.str();
+  EXPECT_EQ(lines_of(slurp(txt)).at(0), "GIMP Palette");
+  EXPECT_EQ(out.str(), "");
+  // Wrong command lines: nothing is written.
+  EXPECT_EQ(export_with({feu_path, "-"}, std::nullopt), kExitUsage);
+  EXPECT_EQ(err.str(), "teinvox: export: OUT '-' needs --format\nTry 'teinvox --help'.\n");
+  EXPECT_EQ(export_with({feu_path, (dir / "x.gpl").string()}, std::nullopt, 8), kExitUsage);
+  EXPECT_EQ(err.str(), "teinvox: export: --swatch is for a PNG\nTry 'teinvox --help'.\n");
+  EXPECT_FALSE(fs::exists(dir / "x.gpl"));
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(Commands, OutIsReplacedWholeAndKeepsItsMode) {
