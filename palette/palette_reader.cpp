@@ -89,10 +89,10 @@ struct Tokens {
   const Token& operator[](std::size_t i) const { return items[i]; }
 };
 
-// The tokens of a line; nothing when it holds a byte that none of them is
-// made of, or more tokens than any statement.
-std::optional<Tokens> tokens_of(std::string_view line) {
-  Tokens tokens;
+// The tokens of a line, into `tokens`; false when it holds a byte that none
+// of them is made of, or more tokens than any statement.
+bool tokenize(std::string_view line, Tokens& tokens) {
+  tokens.count = 0;
   std::size_t i = 0;
   while (i < line.size()) {
     const char c = line[i];
@@ -112,13 +112,13 @@ std::optional<Tokens> tokens_of(std::string_view line) {
     } else if (is_symbol(c)) {
       length = 1;
     } else {
-      return std::nullopt;
+      return false;
     }
-    if (tokens.count == kMaxTokens) return std::nullopt;
+    if (tokens.count == kMaxTokens) return false;
     tokens.items[tokens.count++] = {kind, line.substr(i, length)};
     i += length;
   }
-  return tokens;
+  return true;
 }
 
 // A number token's single-precision value, as the program's variables hold
@@ -148,66 +148,82 @@ bool same_word(std::string_view a, std::string_view b) {
 bool same_token(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == Token::Kind::word) return same_word(a.text, b.text);
-  if (a.kind == Token::Kind::number) return value_of(a.text) == value_of(b.text);
+  if (a.kind == Token::Kind::number) return a.text == b.text || value_of(a.text) == value_of(b.text);
   return a.text == b.text;
+}
+
+// One line of the text: there or not (after the end), and its tokens when
+// it has only bytes that tokens are made of.
+struct Line {
+  bool present = false;
+  bool readable = false;
+  Tokens tokens;
+};
+
+// The next line into `line`, its tokens in place.
+void read_line(LineReader& lines, Line& line) {
+  const std::optional<std::string_view> text = lines.next();
+  line.present = text.has_value();
+  line.readable = text && tokenize(*text, line.tokens);
+}
+
+// The fixed texts' tokens, made once for a reading.
+Tokens fixed(std::string_view text) {
+  Tokens tokens;
+  tokenize(text, tokens);
+  return tokens;
 }
 
 // A cursor over one line's tokens: fixed texts, and numbers with their sign.
 class Cursor {
  public:
-  explicit Cursor(std::string_view line) {
-    if (std::optional<Tokens> t = tokens_of(line)) tokens_ = *t, readable_ = true;
-  }
+  explicit Cursor(const Line& line) : line_(line) {}
 
-  // The tokens of `text` come next; taken when they do.
-  bool literal(std::string_view text) {
-    const std::optional<Tokens> wanted = tokens_of(text);
-    if (!readable_ || !wanted || tokens_.size() - i_ < wanted->size()) return false;
-    for (std::size_t k = 0; k < wanted->size(); ++k) {
-      if (!same_token(tokens_[i_ + k], (*wanted)[k])) return false;
+  // The tokens of a fixed text come next; taken when they do.
+  bool literal(const Tokens& text) {
+    const Tokens& have = line_.tokens;
+    if (!line_.readable || have.size() - i_ < text.size()) return false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (!same_token(have[i_ + k], text[k])) return false;
     }
-    i_ += wanted->size();
+    i_ += text.size();
     return true;
   }
 
   // [+|-] number.
   std::optional<float> number() {
-    if (!readable_) return std::nullopt;
+    const Tokens& have = line_.tokens;
+    if (!line_.readable) return std::nullopt;
     bool negative = false;
     std::size_t j = i_;
-    if (j < tokens_.size() && tokens_[j].kind == Token::Kind::symbol &&
-        (tokens_[j].text == "+" || tokens_[j].text == "-")) {
-      negative = tokens_[j++].text == "-";
+    if (j < have.size() && have[j].kind == Token::Kind::symbol && (have[j].text == "+" || have[j].text == "-")) {
+      negative = have[j++].text == "-";
     }
-    if (j == tokens_.size() || tokens_[j].kind != Token::Kind::number) return std::nullopt;
-    const std::optional<float> value = value_of(tokens_[j].text);
+    if (j == have.size() || have[j].kind != Token::Kind::number) return std::nullopt;
+    const std::optional<float> value = value_of(have[j].text);
     if (!value) return std::nullopt;
     i_ = j + 1;
     return negative ? -*value : *value;
   }
 
-  bool at_end() const { return readable_ && i_ == tokens_.size(); }
+  bool at_end() const { return line_.readable && i_ == line_.tokens.size(); }
 
  private:
-  Tokens tokens_;
+  const Line& line_;
   std::size_t i_ = 0;
-  bool readable_ = false;
 };
 
 // The line is this fixed text, token for token.
-bool is_text(const std::optional<std::string_view>& line, std::string_view text) {
-  if (!line) return false;
-  Cursor c(*line);
+bool is_text(const Line& line, const Tokens& text) {
+  Cursor c(line);
   return c.literal(text) && c.at_end();
 }
 
 // The line starts with this fixed text.
-bool starts_with_text(const std::optional<std::string_view>& line, std::string_view text) {
-  return line && Cursor(*line).literal(text);
-}
+bool starts_with_text(const Line& line, const Tokens& text) { return Cursor(line).literal(text); }
 
 // "PREFIX number" and nothing else.
-std::optional<float> number_after(std::string_view line, std::string_view prefix) {
+std::optional<float> number_after(const Line& line, const Tokens& prefix) {
   Cursor c(line);
   if (!c.literal(prefix)) return std::nullopt;
   std::optional<float> value = c.number();
@@ -215,11 +231,33 @@ std::optional<float> number_after(std::string_view line, std::string_view prefix
   return value;
 }
 
-std::optional<PaletteBlock> segment_line(std::string_view line) {
+// The generator's texts as tokens, in the order they are read.
+struct FixedTexts {
+  struct Channel {
+    Tokens start, rise, fall, clamp_low, clamp_high;
+  };
+  std::array<Tokens, opening.size()> opening_lines;
+  std::array<Channel, kChannelCount> channel;
+  Tokens block_start = fixed("for z"), segment_for = fixed(kSegmentFor), segment_to = fixed(kSegmentTo);
+  std::array<Tokens, kBlockEnd.size()> block_end;
+  std::array<Tokens, closing.size()> closing_lines;
+
+  FixedTexts() {
+    for (std::size_t i = 0; i < opening.size(); ++i) opening_lines[i] = fixed(opening[i]);
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+      const ChannelTexts& t = channels[c];
+      channel[c] = {fixed(t.start), fixed(t.rise), fixed(t.fall), fixed(t.clamp_low), fixed(t.clamp_high)};
+    }
+    for (std::size_t i = 0; i < kBlockEnd.size(); ++i) block_end[i] = fixed(kBlockEnd[i]);
+    for (std::size_t i = 0; i < closing.size(); ++i) closing_lines[i] = fixed(closing[i]);
+  }
+};
+
+std::optional<PaletteBlock> segment_line(const Line& line, const FixedTexts& texts) {
   Cursor c(line);
-  if (!c.literal(kSegmentFor)) return std::nullopt;
+  if (!c.literal(texts.segment_for)) return std::nullopt;
   const std::optional<float> start = c.number();
-  if (!start || !c.literal(kSegmentTo)) return std::nullopt;
+  if (!start || !c.literal(texts.segment_to)) return std::nullopt;
   const std::optional<float> end = c.number();
   if (!end || !c.at_end()) return std::nullopt;
   PaletteBlock block;
@@ -239,58 +277,59 @@ constexpr std::size_t kMaxBlocks = kMaxColourCount - 1;
 }  // namespace
 
 PaletteReading read_palette_program(std::string_view text) {
+  const FixedTexts texts;
   LineReader lines(text);
   auto refused = [&lines] { return PaletteReading{{}, lines.number()}; };
-  std::optional<std::string_view> line;
+  Line line;
 
-  for (std::string_view expected : opening) {
-    if (line = lines.next(); !is_text(line, expected)) return refused();
+  for (const Tokens& expected : texts.opening_lines) {
+    if (read_line(lines, line); !is_text(line, expected)) return refused();
   }
 
   PaletteProgram program;
   for (std::size_t c = 0; c < kChannelCount; ++c) {
-    line = lines.next();
-    const std::optional<float> value = line ? number_after(*line, channels[c].start) : std::nullopt;
+    read_line(lines, line);
+    const std::optional<float> value = number_after(line, texts.channel[c].start);
     if (!value) return refused();
     program.start_values[c] = *value;
   }
 
   std::vector<BlockLines> where;
-  line = lines.next();
+  read_line(lines, line);
   // A block starts with "for z"; the closing's loop is "for i".
-  while (starts_with_text(line, "for z")) {
-    std::optional<PaletteBlock> block = segment_line(*line);
+  while (starts_with_text(line, texts.block_start)) {
+    std::optional<PaletteBlock> block = segment_line(line, texts);
     if (!block || program.blocks.size() == kMaxBlocks) return refused();
     BlockLines at{lines.number(), {}};
-    line = lines.next();
+    read_line(lines, line);
     for (std::size_t c = 0; c < kChannelCount; ++c) {
-      const ChannelTexts& ch = channels[c];
-      if (starts_with_text(line, ch.rise) || starts_with_text(line, ch.fall)) {
-        const bool rise = starts_with_text(line, ch.rise);
-        const std::optional<float> amount = number_after(*line, rise ? ch.rise : ch.fall);
+      const FixedTexts::Channel& ch = texts.channel[c];
+      const bool rise = starts_with_text(line, ch.rise);
+      if (rise || starts_with_text(line, ch.fall)) {
+        const std::optional<float> amount = number_after(line, rise ? ch.rise : ch.fall);
         if (!amount) return refused();
         block->steps[c] = {rise ? StepKind::rise : StepKind::fall, *amount};
         at.step[c] = lines.number();
-        line = lines.next();
+        read_line(lines, line);
       }
       if (!is_text(line, ch.clamp_low)) return refused();
-      if (line = lines.next(); !is_text(line, ch.clamp_high)) return refused();
-      line = lines.next();
+      if (read_line(lines, line); !is_text(line, ch.clamp_high)) return refused();
+      read_line(lines, line);
     }
-    for (std::string_view expected : kBlockEnd) {
+    for (const Tokens& expected : texts.block_end) {
       if (!is_text(line, expected)) return refused();
-      line = lines.next();
+      read_line(lines, line);
     }
     program.blocks.push_back(*block);
     where.push_back(at);
   }
   if (program.blocks.empty()) return refused();
 
-  for (std::string_view expected : closing) {
+  for (const Tokens& expected : texts.closing_lines) {
     if (!is_text(line, expected)) return refused();
-    line = lines.next();
+    read_line(lines, line);
   }
-  if (line) return refused();
+  if (line.present) return refused();
 
   const PaletteRun run = run_palette_program(program);
   if (run.fault) {
