@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "preview/commands.h"
+
 namespace teinvox {
 
 enum class CommandKind : std::uint8_t {
@@ -30,6 +32,7 @@ struct CommandLine {
   std::vector<std::int16_t> colours;  // new: the colour codes in order
   std::string command;                // kPalette: show or export
   std::vector<std::string> operands;  // kPalette: as given, options taken out
+  PaletteOptions palette;             // kPalette: the options given
   std::string error;                  // kUsageError: one line, without the program's name
 };
 
