@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "console/palette_panel.h"
 #include "runtime/cp850.h"
 
 namespace teinvox {
@@ -284,15 +285,9 @@ void Renderer::scroll_window(const ScreenImage& image, int k, std::string& out) 
   }
 }
 
-void Renderer::reset_margins(std::string& out) const {
-  const ParamSeq& csr = seq_->csr;
-  if (csr.csi)
-    out += csr.before + csr.after;  // no numbers: the whole screen
-  else
-    csr.append(out, 1, rows_, false);
-}
+void Renderer::reset_margins(std::string& out) const { out += seq_->margins_reset(rows_); }
 
-void Renderer::reset_colours(std::string& out) const { out += seq_->sgr_csi ? "\x1b[0m" : seq_->sgr0; }
+void Renderer::reset_colours(std::string& out) const { out += seq_->colours_reset(); }
 
 void Renderer::show_cursor(int style, std::string& out) {
   if (seq_->ss.present()) {
@@ -320,6 +315,7 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
   int draw_rows = std::min(rows, kScreenRows), draw_cols = std::min(cols, kScreenCols);
   if (draw_rows <= 0 || draw_cols <= 0) return;
   bool full = !known_ || rows != rows_ || cols != cols_;
+  const bool panel = panel_ && panel_->fits(rows, cols);
 
   // Hide first, so the cursor does not travel across the screen as it draws.
   if (!image.cursor_visible && visible_ != 0) {
@@ -340,13 +336,14 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
     attr_known_ = false;
     cursor_known_ = true;
     cur_row_ = cur_col_ = 1;
+    if (panel_) panel_->forget();
   }
   // Which rows the terminal shows already, each row compared once.
   bool same[kScreenRows] = {};
   if (!full) {
     for (int r = 0; r < draw_rows; ++r) same[r] = same_cells(image.cells[r], shown_[r], draw_cols);
     const bool can_scroll = seq_->csr.present() && (seq_->indn.present() || seq_->ind.size() == 1);
-    if (can_scroll && draw_rows >= kTextRows && draw_cols == kScreenCols) {
+    if (can_scroll && !panel && draw_rows >= kTextRows && draw_cols == kScreenCols) {
       if (int k = window_scroll(image, same)) {
         scroll_window(image, k, out);
         for (int r = kTextRows - k; r < kTextRows; ++r) same[r] = !stale_[r] && same_row(image.cells[r], shown_[r]);
@@ -374,6 +371,8 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
     }
   }
 
+  if (panel && !panel_held_) draw_panel(out);
+
   have_image_ = true;
   image_row_ = std::clamp(image.cursor_row, 1, draw_rows);
   image_col_ = std::clamp(image.cursor_col, 1, draw_cols);
@@ -381,6 +380,18 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
     move_to(image_row_, image_col_, out);
     show_cursor(cursor_style(image.shape_first, image.shape_last), out);
   }
+}
+
+// The panel's changes, then the cursor back where the screen left it.
+void Renderer::draw_panel(std::string& out) {
+  const bool was_known = cursor_known_;
+  const int row = cur_row_, col = cur_col_;
+  if (!panel_->render(glyphs_, out)) return;
+  cursor_known_ = false;
+  if (was_known) move_to(row, col, out);
+  // The screen's colours again: what is typed next costs what it costs
+  // without the panel.
+  if (attr_known_) append_sgr(out, attr_, nullptr);
 }
 
 // A row that shows something: a character that is not a blank, or a cell
@@ -424,6 +435,11 @@ void Renderer::give_back(std::string& out) {
     region_ = false;
     cursor_known_ = place_cursor;
     cur_row_ = cur_col_ = 1;
+  }
+  if (place_cursor && panel_ && panel_->erase(out)) {
+    cursor_known_ = false;
+    attr_known_ = false;
+    reset = false;
   }
   if (place_cursor) {
     // The rows below the last one written take the terminal's own default

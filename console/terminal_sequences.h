@@ -102,6 +102,13 @@ struct TerminalSequences {
   // What the keys send, tried before the usual xterm, VT220 and rxvt forms.
   std::vector<KeySequence> keys;
 
+  // The colours reset to the terminal's default.
+  std::string colours_reset() const { return sgr_csi ? "\x1b[0m" : sgr0; }
+  // The scrolling margins reset to the whole screen of `rows` rows.
+  std::string margins_reset(int rows) const {
+    return csr.csi ? csr.before + csr.after : csr.make(1, rows, false);
+  }
+
   // The xterm set, as it is for a TERM without a description (no bce: the
   // new rows are painted, which is right on any terminal).
   static TerminalSequences xterm_fallback() {

@@ -95,7 +95,7 @@ if [[ -f $deb ]]; then
     grep -q "^| \`$tag\`" "$src/README.md" || fail "the override of $tag is not listed in the README"
   done
   if $static; then
-    grep -q '^O: teinvox: embedded-library libpng' "$work/lintian.out" ||
+    grep -q '^O: teinvox: shared-library-lacks-prerequisites' "$work/lintian.out" ||
       fail "lintian did not read the overrides: $(cat "$work/lintian.out")"
   fi
 else

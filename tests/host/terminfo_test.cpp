@@ -49,7 +49,9 @@ TEST(Terminfo, SequencesOfEachTerminalsDescription) {
     EXPECT_EQ(hex(s.csr.make(1, 24)), hex("\x1b[1;24r"));
     EXPECT_EQ(s.indn.present(), c.indn);
     EXPECT_EQ(s.ss.present(), c.shape);
-    if (c.shape) EXPECT_EQ(hex(s.ss.make(3, 1, false)), hex("\x1b[3 q"));
+    if (c.shape) {
+      EXPECT_EQ(hex(s.ss.make(3, 1, false)), hex("\x1b[3 q"));
+    }
     EXPECT_EQ(hex(s.cursor_show), hex(c.show));
     EXPECT_EQ(s.ind, "\n");
     EXPECT_EQ(hex(key_bytes(s, NamedKey::kF1)), hex(c.f1));
