@@ -100,10 +100,12 @@ int run_wizard_program(TerminalCharset* charset, bool preview) {
   Console con(rt, fs);
   connect_console(con);
   connect_file_services(fs);
-  if (preview && terminal->present()) {
-    // 24-bit colour where COLORTERM says the terminal has it.
-    const std::optional<std::string> colorterm = process.getenv("COLORTERM");
-    terminal->enable_palette_panel(colorterm && (*colorterm == "truecolor" || *colorterm == "24bit"));
+  // 24-bit colour where COLORTERM says the terminal has it; else the panel
+  // needs the 256 colours of the terminal's entry.
+  const std::optional<std::string> colorterm = process.getenv("COLORTERM");
+  const bool truecolour = colorterm && (*colorterm == "truecolor" || *colorterm == "24bit");
+  if (preview && terminal->present() && (truecolour || sequences.colours >= 256)) {
+    terminal->enable_palette_panel(truecolour);
     con.palette_display = terminal.get();
   }
 

@@ -17,7 +17,8 @@ for tool in infocmp tput perl; do
   command -v "$tool" >/dev/null || { echo "$tool is needed for this test"; exit 1; }
 done
 
-# start NAME TERM: a pane of 80 by 25 running the program under that TERM;
+# start NAME TERM [COLUMNS]: a pane of 80 (or COLUMNS) by 25 running the
+# program under that TERM;
 # every byte it sends is kept in raw (the program starts once the pipe is
 # open). After the program the pane's shell writes the code, the settings,
 # then "prompt$" where the next prompt would go.
@@ -25,7 +26,7 @@ start() {
   new_server "$1"
   dir="$work/$case"
   rm -rf "$dir" && mkdir -p "$dir"
-  tm new-session -d -x 80 -y 25 -s t \
+  tm new-session -d -x "${3:-80}" -y 25 -s t \
     "cd '$dir' && while [ ! -e go ]; do sleep 0.01; done; stty -g >stty.before; env TERM='$2' sh -c 'echo \$\$ >pid; exec \"\$0\"' '$bin'; echo \$? >rc; stty -g >stty.after; printf 'prompt\$'; exec sleep 600"
   tm pipe-pane -t t -o "cat >>'$dir/raw'"
   touch "$dir/go"
@@ -114,6 +115,30 @@ for term in linux screen tmux-256color xterm-256color; do
     [[ $term == linux ]] && ! grep -qaF $'\e[?8c' "$dir/raw" && fail "insert mode not shown by the entry's cvvis"
   done
 done
+# A wide pane: the palette panel beside the dialogue where the entry has 256
+# colours, in the entry's own sequences; none on the eight colours of the
+# Linux console, whose columns right of 80 stay blank.
+for term in tmux-256color linux; do
+  start "wide-$term" "$term" 120
+  wait_for "$question" || continue
+  for answer in 3 4 1 6; do
+    type_line "$answer"
+    sleep 0.2
+  done
+  wait_for "Source dans laquelle" || continue
+  sleep 0.2
+  right=$(tm capture-pane -p -t t | cut -c81- | tr -d ' \n')
+  if [[ $term == linux ]]; then
+    [[ -z $right ]] || fail "a panel on the Linux console's eight colours: $right"
+  else
+    [[ -n $right ]] || { fail "no panel on a wide pane of 256 colours"; show; }
+  fi
+  type_line feu
+  wait_end || continue
+  expect_rc 0
+  check_entry "$term"
+done
+
 # TERM=dumb: the dialogue line by line, the answers typed in the terminal's
 # own line mode (shown once, on the question's row); nothing but text and
 # line ends is sent.

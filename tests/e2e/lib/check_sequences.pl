@@ -60,9 +60,16 @@ sub capability {
   if ($inter eq '' && $final eq 'm') {
     my @codes = @n ? map { $_ // 0 } @n : (0);
     my @caps;
-    for my $p (@codes) {
+    while (@codes) {
+      my $p = shift @codes;
       my ($cap, $want);
-      if ($p == 0) { ($cap, $want) = ('sgr0', undef) }
+      if (($p == 38 || $p == 48) && @codes >= 2 && $codes[0] == 5) {
+        # An indexed colour of 256: the entry's own form for that index.
+        my $i = $codes[1];
+        splice(@codes, 0, 2);
+        ($cap, $want) = (($p == 38 ? 'setaf' : 'setab') . " $i", "\e[$p;5;${i}m");
+      }
+      elsif ($p == 0) { ($cap, $want) = ('sgr0', undef) }
       elsif ($p == 1) { ($cap, $want) = ('bold', "\e[1m") }
       elsif ($p == 5) { ($cap, $want) = ('blink', "\e[5m") }
       elsif ($p >= 30 && $p <= 37) { ($cap, $want) = ("setaf " . ($p - 30), "\e[${p}m") }
