@@ -234,6 +234,35 @@ int PosixStreams::read_stdin_byte() {
 // A line typed on the line terminal, one code page 850 byte at a time:
 // characters in its set (UTF-8 without one) converted, '?' for those code
 // page 850 lacks.
+namespace {
+
+// Bytes of the UTF-8 character a lead byte starts (1 for a byte that starts
+// none: it stands alone).
+std::size_t utf8_length(unsigned char lead) {
+  return lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
+}
+
+// Complete UTF-8 characters as code page 850 bytes appended to out: '?' for
+// a character code page 850 lacks and for a byte that is no character.
+void append_cp850(std::string_view utf8, std::string& out) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t len = utf8_length(lead);
+    if (len == 1) {
+      out += lead < 0x80 ? static_cast<char>(lead) : '?';
+      ++i;
+      continue;
+    }
+    char32_t cp = lead & (0x3F >> (len - 1));
+    for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+    i += len;
+    const auto b = cp850::from_unicode(cp);
+    out += b ? static_cast<char>(*b) : '?';
+  }
+}
+
+}  // namespace
+
 int PosixStreams::read_typed_byte() {
   while (typed_cp850_.empty()) {
     const int raw = read_raw_byte();
@@ -243,24 +272,10 @@ int PosixStreams::read_typed_byte() {
       charset_->typed_to_utf8(std::string(1, static_cast<char>(raw)), utf8);
     } else {
       typed_ += static_cast<char>(raw);
-      const unsigned char lead = static_cast<unsigned char>(typed_[0]);
-      const std::size_t need = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      if (typed_.size() < need) continue;
+      if (typed_.size() < utf8_length(static_cast<unsigned char>(typed_[0]))) continue;
       utf8.swap(typed_);
     }
-    for (std::size_t i = 0; i < utf8.size();) {
-      const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-      const std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      char32_t cp = len == 1 ? lead : lead & (0x3F >> (len - 1));
-      for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-      i += len;
-      if (cp < 0x80) {
-        typed_cp850_ += static_cast<char>(cp);
-      } else {
-        const auto b = cp850::from_unicode(cp);
-        typed_cp850_ += b ? static_cast<char>(*b) : '?';
-      }
-    }
+    append_cp850(utf8, typed_cp850_);
   }
   const int b = static_cast<unsigned char>(typed_cp850_.front());
   typed_cp850_.erase(0, 1);

@@ -419,7 +419,7 @@ TEST(PosixStreams, ATerminalIsTheConsole) {
 
 // A terminal that cannot hold a screen: its streams count as redirected,
 // the text goes to it in UTF-8 and typed lines come back in code page 850
-// (a character code page 850 lacks as '?').
+// (a character code page 850 lacks, or a byte that is none, as '?').
 TEST(PosixStreams, ATerminalSpokenToLineByLine) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
@@ -446,14 +446,14 @@ TEST(PosixStreams, ATerminalSpokenToLineByLine) {
     ASSERT_GT(n, 0);
     EXPECT_EQ(testing::hex(std::string(buf, static_cast<std::size_t>(n))), testing::hex("caf\xC3\xA9 \xC2\xB0\r\n"));
 
-    const std::string typed = "d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC\n";
+    const std::string typed = "d\xC3\xA9j\xC3\xA0 \xE2\x82\xAC\xA0\n";  // é à € and a stray byte
     ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     std::string line;
     for (int b; (b = streams.read_stdin_byte()) >= 0;) {
       line += static_cast<char>(b);
       if (b == '\n') break;
     }
-    EXPECT_EQ(testing::hex(line), testing::hex("d\x82j\x85 ?\n"));
+    EXPECT_EQ(testing::hex(line), testing::hex("d\x82j\x85 ??\n"));
   }
   Pipe p;
   PosixStreams to_pipe(slave, p.w);
