@@ -77,7 +77,7 @@ int run_wizard_program(TerminalCharset* charset, bool preview) {
   // break, through SIGINT).
   std::unique_ptr<PosixTerminal> terminal =
       streams.stdin_is_console() || streams.stdout_is_console()
-          ? open_posix_terminal(streams.stdout_is_console(), streams.stdin_is_console(), sequences)
+          ? open_posix_terminal(streams.stdout_is_console(), streams.stdin_is_console(), &sequences)
           : std::make_unique<PosixTerminal>();
   terminal->set_charset(charset);
 

@@ -183,10 +183,10 @@ long long now_ms() {
 
 }  // namespace
 
-PosixTerminal::PosixTerminal(int fd, bool owns_fd, bool answers_typed, const TerminalSequences& sequences)
-    : sequences_(sequences) {
-  renderer_.set_sequences(&sequences_);
-  decoder_.set_keys(&sequences_.keys);
+PosixTerminal::PosixTerminal(int fd, bool owns_fd, bool answers_typed, const TerminalSequences* sequences)
+    : sequences_(sequences ? sequences : &xterm_sequences()) {
+  renderer_.set_sequences(sequences_);
+  decoder_.set_keys(&sequences_->keys);
   if (fd < 0 || ::tcgetattr(fd, &cooked_) != 0) {
     if (fd >= 0 && owns_fd) ::close(fd);
     return;
@@ -194,7 +194,7 @@ PosixTerminal::PosixTerminal(int fd, bool owns_fd, bool answers_typed, const Ter
   fd_ = fd;
   {
     std::string back;
-    Renderer::append_hand_back(sequences_, size().first, back);
+    Renderer::append_hand_back(*sequences_, size().first, back);
     g_give_back_size = std::min(back.size(), sizeof g_give_back);
     std::copy_n(back.data(), g_give_back_size, g_give_back);
   }
@@ -305,7 +305,7 @@ void PosixTerminal::render_held() {
     } else if (notice_ != std::pair{rows, cols}) {
       // Shrunk below the screen during the run: the notice instead of a cut
       // screen, drawn whole again once the terminal is large enough.
-      append_size_notice(rows, cols, charset_ ? &charset_->cells() : nullptr, out_, sequences_);
+      append_size_notice(rows, cols, charset_ ? &charset_->cells() : nullptr, out_, *sequences_);
       renderer_.invalidate();
       notice_ = {rows, cols};
     }
@@ -604,7 +604,7 @@ void PosixTerminal::stop_input_signal() {
 }
 
 std::unique_ptr<PosixTerminal> open_posix_terminal(bool stdout_is_terminal, bool stdin_is_terminal,
-                                                   const TerminalSequences& sequences) {
+                                                   const TerminalSequences* sequences) {
   constexpr int kFlags = O_RDWR | O_NOCTTY | O_CLOEXEC;
   if (stdout_is_terminal) {
     // A file description of our own for the same terminal, so that its

@@ -41,9 +41,10 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking, pu
   // owns_fd). Enters raw mode; a fd that is not a terminal gives no terminal.
   // Without answers typed on it (standard input redirected), Ctrl-C, Ctrl-Z
   // and Ctrl-\ stay the terminal's signals.
-  // The terminal's own sequences draw it and read its keys.
+  // The terminal's own sequences (not owned, outliving the terminal;
+  // nullptr: the xterm set) draw it and read its keys.
   explicit PosixTerminal(int fd, bool owns_fd = false, bool answers_typed = true,
-                         const TerminalSequences& sequences = TerminalSequences{});
+                         const TerminalSequences* sequences = nullptr);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -121,7 +122,7 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking, pu
   termios cooked_{};
   termios raw_{};
 
-  TerminalSequences sequences_;
+  const TerminalSequences* sequences_ = &xterm_sequences();
   Renderer renderer_;
   PalettePanel panel_;
   bool panel_on_ = false;
@@ -162,6 +163,6 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking, pu
 // controlling terminal (/dev/tty), else none. The caller tells whether
 // standard output and standard input are terminals (it has asked already).
 std::unique_ptr<PosixTerminal> open_posix_terminal(bool stdout_is_terminal, bool stdin_is_terminal = true,
-                                                   const TerminalSequences& sequences = TerminalSequences{});
+                                                   const TerminalSequences* sequences = nullptr);
 
 }  // namespace teinvox
