@@ -188,6 +188,15 @@ TerminalSequences terminal_sequences(const char* term) {
   return s;
 }
 
-TerminalSequences terminal_sequences_from_environment() { return terminal_sequences(std::getenv("TERM")); }
+TerminalSequences terminal_sequences_from_environment() {
+  TerminalSequences s = terminal_sequences(std::getenv("TERM"));
+  // Inside tmux or screen the terminal is the multiplexer, which fills new
+  // rows in its default colours whatever TERM's entry says about bce.
+  for (const char* multiplexer : {"TMUX", "STY"}) {
+    const char* v = std::getenv(multiplexer);
+    if (v && *v) s.bce = false;
+  }
+  return s;
+}
 
 }  // namespace teinvox

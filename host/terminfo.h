@@ -9,7 +9,8 @@ namespace teinvox {
 // nullptr or empty: none), looked up in the usual terminfo directories. A
 // type without a description gets the xterm set, without bce.
 TerminalSequences terminal_sequences(const char* term);
-// The same for the TERM of the process's environment.
+// The same for the TERM of the process's environment; inside tmux or screen
+// (TMUX, STY) without bce, as those fill new rows in their default colours.
 TerminalSequences terminal_sequences_from_environment();
 
 }  // namespace teinvox

@@ -76,7 +76,8 @@ case=setup
 # and F1; the program sends nothing its entry lacks (on the Linux console
 # no cursor shape and no scroll by n: line feeds on the region's bottom
 # row). Typed once, pasted once (the scroll then comes several rows at a
-# time); on the terminals without bce every cell keeps its colours.
+# time); every cell keeps its colours: tmux fills new rows in its default
+# colours, so they are painted, whatever bce the TERM's entry claims.
 for term in linux screen tmux-256color xterm-256color; do
   for how in typed pasted; do
     start "$term-$how" "$term"
@@ -96,7 +97,7 @@ for term in linux screen tmux-256color xterm-256color; do
     fi
     wait_for "Source dans laquelle" || continue
     sleep 0.2
-    case $term in screen | tmux-256color) expect_colours_kept ;; esac
+    expect_colours_kept
     tm send-keys -t t -l fuu
     send_cap khome
     send_cap kcuf1

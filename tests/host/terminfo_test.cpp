@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <string>
 
 #include "tests/support/fake_host.h"
@@ -57,6 +62,31 @@ TEST(Terminfo, SequencesOfEachTerminalsDescription) {
     EXPECT_EQ(hex(key_bytes(s, NamedKey::kF1)), hex(c.f1));
     EXPECT_EQ(hex(key_bytes(s, NamedKey::kHome)), hex(c.home));
     EXPECT_EQ(hex(key_bytes(s, NamedKey::kDel)), hex("\x1b[3~"));
+  }
+}
+
+// Inside tmux or screen the multiplexer is the terminal: new rows come in
+// its default colours, so there is no bce whatever the entry says.
+TEST(Terminfo, NoBceInsideAMultiplexer) {
+  // The environment as it was, put back at the end.
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : {"TERM", "TMUX", "STY"}) {
+    const char* v = std::getenv(name);
+    saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  ::setenv("TERM", "xterm-256color", 1);
+  for (const char* multiplexer : {"TMUX", "STY"}) {
+    ::unsetenv("TMUX");
+    ::unsetenv("STY");
+    EXPECT_TRUE(terminal_sequences_from_environment().bce);
+    ::setenv(multiplexer, "/tmp/tmux-0/default,1,0", 1);
+    EXPECT_FALSE(terminal_sequences_from_environment().bce) << multiplexer;
+  }
+  for (const auto& [name, value] : saved) {
+    if (value)
+      ::setenv(name.c_str(), value->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
   }
 }
 
