@@ -19,11 +19,21 @@ int write_all(int fd, std::string_view bytes);
 // EISDIR; a file of more than `limit` bytes is EFBIG.
 HostFileText read_host_file(const std::string& path, std::size_t limit);
 
-// Writes the bytes to a temporary file in the target's directory and renames
-// it over the target; returns 0, or the errno of the failure, after which the
-// target is as it was and the temporary file is gone. A new file gets the
+// Replaces the target by the bytes; returns 0, or the errno of the failure,
+// after which the target is as it was and nothing is left behind. The bytes
+// go to an unnamed file in the target's directory (O_TMPFILE), which is then
+// linked as the target when there is none, else linked under a temporary
+// name and renamed over it: a process killed at any moment leaves nothing
+// but in the instant between that link and the rename. Where the file
+// system has no unnamed files, replace_host_file_named. A new file gets the
 // mode a created file would (0666 less the umask), a replaced one keeps its.
+// A file over the size limit is EFBIG, not a kill by SIGXFSZ.
 int replace_host_file(const std::string& path, std::string_view bytes);
+
+// The same through a named temporary file `.teinvox-XXXXXX` in the target's
+// directory, renamed over it; every signal that can be held is held while
+// that file exists, so only a SIGKILL can leave it behind.
+int replace_host_file_named(const std::string& path, std::string_view bytes);
 
 // The commands' files on this machine's file system.
 class PosixPaletteFiles final : public PaletteFiles {
