@@ -210,6 +210,11 @@ int PosixStreams::fill_block() {
   }
 }
 
+int PosixStreams::peek_stdin_in_hand() {
+  if (in_next_ == in_end_ && (in_kind() != InKind::kRegular || fill_block() <= 0)) return -1;
+  return *in_next_;
+}
+
 void PosixStreams::give_back_stdin() {
   const std::ptrdiff_t unused = in_end_ - in_next_;
   if (unused == 0) return;

@@ -38,6 +38,9 @@ class PosixStreams : public Streams {
   // far side sees the prompt before the answer is awaited). A regular file
   // answers nobody's prompt: its reads do not hand the output on.
   int read_stdin_byte() override;
+  // In hand: what is read ahead, and in a regular file the next byte,
+  // which a read gives at once; a pipe's or a terminal's next byte is not.
+  int peek_stdin_in_hand() override;
   // Puts a regular file's offset back just after the last byte used, as a
   // byte-by-byte reading leaves it, for whoever reads the file next. Run by
   // the destructor, so at every end of the run.
