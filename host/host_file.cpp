@@ -114,8 +114,17 @@ int write_all(int fd, std::string_view bytes) {
 
 HostFileText read_host_file(const std::string& path, std::size_t limit) {
   HostFileText result;
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting for a writer: a named pipe that has none reads
+  // as empty instead of holding the command forever; then reads block as
+  // usual (a pipe whose writer is there, such as a shell's <(...), is read
+  // to its end).
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
+    result.error = errno;
+    return result;
+  }
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     result.error = errno;
     return result;
   }

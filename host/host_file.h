@@ -16,7 +16,8 @@ using HostFileText = FileText;
 int write_all(int fd, std::string_view bytes);
 
 // Reads the file at this host path (no DOS name rules). A directory is
-// EISDIR; a file of more than `limit` bytes is EFBIG.
+// EISDIR; a file of more than `limit` bytes is EFBIG. A named pipe without
+// a writer reads as empty, without waiting for one.
 HostFileText read_host_file(const std::string& path, std::size_t limit);
 
 // Replaces the target by the bytes; returns 0, or the errno of the failure,
