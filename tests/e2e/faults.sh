@@ -50,6 +50,12 @@ on_disk() {
   [[ $got == "$* " || ($# == 0 && -z $got) ]] || fail "on disk: '$got', expected '$* '"
 }
 same() { cmp -s "$1" "$2" || fail "$2 differs from $1"; }
+# no_temp WHEN: no temporary file in the current directory (removed once told).
+no_temp() {
+  compgen -G '.teinvox-*' >/dev/null || return 0
+  fail "$1: left $(ls -A .teinvox-*)"
+  rm -f .teinvox-*
+}
 
 # --- a missing file ---------------------------------------------------------
 row missing
@@ -210,13 +216,15 @@ for signal in TERM INT HUP QUIT USR1 ALRM KILL; do
     rm -f new.png
     kill_soon "$signal" export BIG.BAS new.png
     [[ -e new.png ]] && whole_or_old new.png /dev/null "$ref/big.png"
+    no_temp "SIG$signal, no OUT before"
     [[ $signal == KILL ]] && continue  # a kill between link and rename: below
     kill_soon "$signal" export BIG.BAS old.png
     whole_or_old old.png "$ref/old" "$ref/big.png"
     echo old >old.png
-    compgen -G '.teinvox-*' >/dev/null && { fail "SIG$signal left $(ls -A .teinvox-*)"; rm -f .teinvox-*; }
+    no_temp "SIG$signal over OUT"
   done
 done
+rm -f new.png  # new or absent, as each kill left it
 on_disk BIG.BAS FEU.BAS old.png
 
 # SIGKILL over an existing OUT: OUT old or new; the one thing that may stay is
