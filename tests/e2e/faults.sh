@@ -24,6 +24,7 @@ c254=$(for k in $(seq 1 254); do printf '%d ' $(((k % 7) + 1)); done)
 mkdir -p "$work/ref" && cd "$work/ref"
 "$bin" new -o big $c254 || { echo "cannot make the reference program"; exit 1; }
 for f in png gpl pal hex; do "$bin" export BIG.BAS "big.$f" || { echo "cannot make big.$f"; exit 1; }; done
+"$bin" export "$data/FEU.BAS" feu.gpl
 echo old >old
 ref=$work/ref
 
@@ -188,6 +189,8 @@ Try 'teinvox --help'."
 on_disk BIG.BAS FEU.BAS
 
 # --- signals and kills at random moments ---------------------------------------
+# A job started with & by a shell without job control has SIGINT and
+# SIGQUIT ignored from the start: env gives them their default back.
 # kill_soon SIGNAL ARGS...: the program started, then SIGNAL after a random
 # short while (from before its start to after its end); leaves its status.
 kill_soon() {
@@ -195,7 +198,7 @@ kill_soon() {
   shift
   # (The shell's notes on a child it forked, killed before or after its
   # exec, are not for the log.)
-  { exec "$bin" "$@" >/dev/null 2>&1 </dev/null; } 2>/dev/null &
+  { exec env --default-signal=INT,QUIT "$bin" "$@" >/dev/null 2>&1 </dev/null; } 2>/dev/null &
   local pid=$! j
   for ((j = RANDOM % 1500; j > 0; j--)); do :; done
   kill "-$signal" "$pid" 2>/dev/null
@@ -256,6 +259,96 @@ for signal in TERM KILL; do
     cmp -s -n "$(stat -c %s KILLED.BAS)" KILLED.BAS BIG.BAS || fail "SIG$signal: KILLED.BAS is not a start of the program"
   done
 done
+
+# --- a signal during a slow fsync, on both ways of writing OUT ---------------
+# A preloaded shim makes fsync take 0.5 s, noting its start in a file; with
+# TEINVOX_NO_TMPFILE set it also refuses O_TMPFILE, as a file system without
+# unnamed files does. Unnamed: the file has no name while it is synced, and
+# a signal ends the export at once, OUT old. Named: the temporary file is
+# there, the signal waits until it is renamed, OUT new; only a SIGKILL leaves
+# it, whole (the bytes are all written before the fsync).
+row slow-fsync
+cat >shim.c <<'EOF'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+static int refused(int flags) {
+  if ((flags & O_TMPFILE) != O_TMPFILE || !getenv("TEINVOX_NO_TMPFILE")) return 0;
+  errno = EOPNOTSUPP;
+  return 1;
+}
+#define OPEN(name)                                                             \
+  int name(const char* path, int flags, ...) {                                 \
+    static int (*real)(const char*, int, ...);                                 \
+    if (!real) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, #name); \
+    va_list ap;                                                                \
+    va_start(ap, flags);                                                       \
+    mode_t mode = va_arg(ap, mode_t);                                          \
+    va_end(ap);                                                                \
+    return refused(flags) ? -1 : real(path, flags, mode);                      \
+  }
+OPEN(open)
+OPEN(open64)
+int fsync(int fd) {
+  static int (*real)(int);
+  if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+  const char* mark = getenv("TEINVOX_FSYNC_MARK");
+  if (mark) close(creat(mark, 0644));
+  struct timespec pause = {0, 500000000};
+  nanosleep(&pause, 0);
+  return real(fd);
+}
+EOF
+pbin=${TEINVOX_PRELOADABLE_BINARY:-$bin}
+if cc -shared -fPIC -o shim.so shim.c -ldl 2>/dev/null; then
+  preload=$dir/shim.so
+  asan_runtime=$(ldd "$pbin" 2>/dev/null | awk '/libasan/ {print $3}')
+  [[ -n $asan_runtime ]] && preload=$asan_runtime:$preload
+  # during NO-TMPFILE SIGNAL: the export killed by SIGNAL once its fsync has
+  # begun; leaves its status, and in `named` the temporary files seen then.
+  during() {
+    local no_tmpfile=$1 signal=$2 pid
+    rm -f mark
+    echo old >out.gpl
+    env --default-signal=INT,QUIT LD_PRELOAD="$preload" TEINVOX_FSYNC_MARK="$dir/mark" ${no_tmpfile:+TEINVOX_NO_TMPFILE=1} \
+      "$pbin" export FEU.BAS out.gpl >/dev/null 2>err </dev/null &
+    pid=$!
+    for _ in $(seq 250); do [[ -e mark ]] && break; sleep 0.02; done
+    [[ -e mark ]] || fail "the export did not reach its fsync: $(cat err)"
+    named=$(compgen -G '.teinvox-*' | wc -l)
+    kill "-$signal" "$pid"
+    wait "$pid" 2>/dev/null
+    status=$?
+  }
+  for signal in USR1 ALRM TERM INT HUP QUIT; do
+    number=$(kill -l "$signal")
+    during "" "$signal"
+    ((named == 0)) || fail "unnamed, SIG$signal: a temporary file had a name during the fsync"
+    [[ $status == $((128 + number)) ]] || fail "unnamed, SIG$signal: exit status $status"
+    [[ $(cat out.gpl) == old ]] || fail "unnamed, SIG$signal: OUT is not the old one"
+    no_temp "unnamed, SIG$signal"
+    during 1 "$signal"
+    ((named == 1)) || fail "named, SIG$signal: $named temporary files during the fsync, expected 1"
+    [[ $status == $((128 + number)) ]] || fail "named, SIG$signal: exit status $status"
+    same "$ref/feu.gpl" out.gpl
+    no_temp "named, SIG$signal"
+  done
+  during 1 KILL
+  temps=(.teinvox-*)
+  [[ ${#temps[@]} == 1 && -e ${temps[0]} ]] || fail "named, SIGKILL: left '${temps[*]}', expected one temporary file"
+  [[ -e ${temps[0]} ]] && same "$ref/feu.gpl" "${temps[0]}"
+  rm -f .teinvox-*
+  [[ $(cat out.gpl) == old ]] || fail "named, SIGKILL: OUT is not the old one"
+  rm -f shim.c shim.so mark err out.gpl
+else
+  echo "slow-fsync: skipped (no C compiler for the shim)"
+fi
+on_disk BIG.BAS FEU.BAS
 
 # --- 50 concurrent exports to one OUT ------------------------------------------
 row concurrent
