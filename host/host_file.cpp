@@ -36,9 +36,8 @@ class Fd {
   int fd_;
 };
 
-// Every signal that can be held is held while a named temporary file
-// exists, so that none can leave it behind: one that comes meanwhile takes
-// effect once the file is renamed or gone.
+// Every signal that can be held is held while a temporary file has a name,
+// so that none can end the process between two steps and leave it behind.
 class HeldSignals {
  public:
   HeldSignals() {
@@ -48,7 +47,30 @@ class HeldSignals {
   }
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
+  // A signal that came meanwhile takes effect here.
   ~HeldSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+  // Whether a signal that ends the process is waiting: one held here (not
+  // before), whose action is not to be ignored, and which is not one whose
+  // default is to do nothing or to stop.
+  bool ending_signal_waiting() const {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    for (int signo = 1; signo < NSIG; ++signo) {
+      if (sigismember(&pending, signo) != 1 || sigismember(&old_, signo) == 1) continue;
+      switch (signo) {
+        case SIGCHLD: case SIGCONT: case SIGURG: case SIGWINCH:
+        case SIGTSTP: case SIGTTIN: case SIGTTOU:
+          continue;
+        default:
+          break;
+      }
+      struct sigaction action{};
+      if (sigaction(signo, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) continue;
+      return true;
+    }
+    return false;
+  }
 
  private:
   sigset_t old_;
@@ -156,9 +178,12 @@ int replace_host_file_named(const std::string& path, std::string_view bytes) {
   const HeldSignals held;
   Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) return errno;
-  int error = write_all(fd.get(), bytes);
-  if (!error && ::fchmod(fd.get(), mode) != 0) error = errno;
-  if (!error && ::fsync(fd.get()) != 0) error = errno;
+  // After each step a signal that came during it ends the replacement: the
+  // file is removed, and the signal takes effect as the hold ends.
+  const auto step = [&](int error) { return error ? error : held.ending_signal_waiting() ? EINTR : 0; };
+  int error = step(write_all(fd.get(), bytes));
+  if (!error) error = step(::fchmod(fd.get(), mode) != 0 ? errno : 0);
+  if (!error) error = step(::fsync(fd.get()) != 0 ? errno : 0);
   if (const int closed = close_checked(fd); !error) error = closed;
   if (!error && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
   if (error) ::unlink(temp.c_str());

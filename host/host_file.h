@@ -32,8 +32,11 @@ HostFileText read_host_file(const std::string& path, std::size_t limit);
 int replace_host_file(const std::string& path, std::string_view bytes);
 
 // The same through a named temporary file `.teinvox-XXXXXX` in the target's
-// directory, renamed over it; every signal that can be held is held while
-// that file exists, so only a SIGKILL can leave it behind.
+// directory, renamed over it. Every signal that can be held is held while
+// that file exists; one that ends the process, come during a step (the
+// write, the fsync), ends the replacement after it: the file is removed,
+// the target kept, and the signal takes effect. Only a SIGKILL can leave
+// the file behind.
 int replace_host_file_named(const std::string& path, std::string_view bytes);
 
 // The commands' files on this machine's file system.

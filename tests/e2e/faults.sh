@@ -265,8 +265,9 @@ done
 # TEINVOX_NO_TMPFILE set it also refuses O_TMPFILE, as a file system without
 # unnamed files does. Unnamed: the file has no name while it is synced, and
 # a signal ends the export at once, OUT old. Named: the temporary file is
-# there, the signal waits until it is renamed, OUT new; only a SIGKILL leaves
-# it, whole (the bytes are all written before the fsync).
+# there; the signal, held until the fsync is over, ends the export then,
+# the file removed and OUT old. Only a SIGKILL leaves it, whole (the bytes
+# are all written before the fsync).
 row slow-fsync
 cat >shim.c <<'EOF'
 #define _GNU_SOURCE
@@ -335,7 +336,7 @@ if cc -shared -fPIC -o shim.so shim.c -ldl 2>/dev/null; then
     during 1 "$signal"
     ((named == 1)) || fail "named, SIG$signal: $named temporary files during the fsync, expected 1"
     [[ $status == $((128 + number)) ]] || fail "named, SIG$signal: exit status $status"
-    same "$ref/feu.gpl" out.gpl
+    [[ $(cat out.gpl) == old ]] || fail "named, SIG$signal: OUT is not the old one"
     no_temp "named, SIG$signal"
   done
   during 1 KILL
