@@ -1,6 +1,6 @@
 # The budget of the batch run that `bench/batch.sh --check` holds a program
 # to: 254 colours, the answers from a regular file, standard output to
-# /dev/null, in a Release build (CI measures build-rel/teinvox). Each limit
+# /dev/null, in a Release build (CI measures build-release/teinvox). Each limit
 # leaves room for small changes and none for a change of kind; raise one
 # only with the reason for it here.
 
