@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: teinvox\n"
+    "  or:  teinvox --preview=WHEN\n"
     "  or:  teinvox new -o NAME COLOUR...\n"
     "  or:  teinvox show FILE\n"
     "  or:  teinvox export FILE OUT\n"
@@ -38,6 +39,10 @@ constexpr std::string_view kUsage =
     "                          extension: .png, .gpl, .pal or .hex\n"
     "\n"
     "Options:\n"
+    "      --preview=WHEN      the wizard shows, right of its screen, the palette\n"
+    "                          the file will install as the colours are given:\n"
+    "                          auto (where the terminal has room for it, 117\n"
+    "                          columns and 25 rows; the default) or never\n"
     "  -o, --output=NAME       the file that new writes\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
@@ -54,7 +59,8 @@ constexpr std::string_view kUsage =
     "  128+N   ended by signal N (SIGTERM, SIGHUP, ...)\n"
     "\n"
     "Environment: COLORTERM (truecolor, 24bit: show in 24-bit colour), NO_COLOR\n"
-    "(show without colours), NO87 (a text shown when the wizard starts).\n"
+    "(show without colours), NO87 (a text shown when the wizard starts),\n"
+    "TEINVOX_PREVIEW (never: as --preview=never).\n"
     "\n"
     "Full documentation: man teinvox, and README.md in the source tree.\n";
 
@@ -193,27 +199,50 @@ CommandLine parse_command_line(std::span<const std::string> args) {
   static const option longs[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
+      {"preview", required_argument, nullptr, 'P'},
       {nullptr, 0, nullptr, 0},
   };
   Argv a(args);
   optind = 0;  // a fresh scan (also for a second call)
   opterr = 0;  // the messages are ours
+  std::optional<PreviewWhen> preview;
   for (;;) {
     // "+": the options stop at the command's name; the command has its own.
     const int r = getopt_long(a.argc(), a.argv(), "+:hV", longs, nullptr);
     if (r == -1) break;
     if (r == 'h') return of_kind(CommandKind::kHelp);
     if (r == 'V') return of_kind(CommandKind::kVersion);
+    if (r == 'P') {
+      const std::string_view when = optarg;
+      if (when == "auto") {
+        preview = PreviewWhen::kAuto;
+      } else if (when == "never") {
+        preview = PreviewWhen::kNever;
+      } else {
+        return usage_error("invalid argument '" + std::string(when) + "' for '--preview' (auto or never)");
+      }
+      continue;
+    }
     return usage_error(option_error(r, a.argv()[optind - 1], optopt, longs));
   }
-  if (optind == a.argc()) return CommandLine{};
+  if (optind == a.argc()) {
+    CommandLine wizard;
+    wizard.preview = preview;
+    return wizard;
+  }
   const std::string command = a.argv()[optind];
+  if (preview) return usage_error("option '--preview' is the wizard's: not for '" + command + "'");
   // No reordering above ("+"): the command's arguments follow it in args
   // (which lacks the program's name that the scan counts).
   const std::span<const std::string> after = args.subspan(static_cast<std::size_t>(optind));
   if (command == "new") return parse_new(after);
   if (command == "show" || command == "export") return parse_palette(command, after);
   return usage_error("unknown command '" + command + "'");
+}
+
+bool preview_wanted(const CommandLine& command, std::string_view env_value) {
+  if (command.preview) return *command.preview == PreviewWhen::kAuto;
+  return env_value != "never";
 }
 
 std::string_view usage_text() { return kUsage; }

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   }
   switch (command.kind) {
     case CommandKind::kWizard:
-      return run_wizard_program(charset.get());
+      return run_wizard_program(charset.get(), preview_wanted(command, env("TEINVOX_PREVIEW")));
     case CommandKind::kHelp:
       return print_stdout(usage_text());
     case CommandKind::kVersion:

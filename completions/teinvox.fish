@@ -47,7 +47,7 @@ complete -c teinvox -n "not __fish_seen_subcommand_from $commands" -a new -d 'Wr
 complete -c teinvox -n "not __fish_seen_subcommand_from $commands" -a show -d 'Show the palette that a program installs'
 complete -c teinvox -n "not __fish_seen_subcommand_from $commands" -a export -d 'Write that palette to a file'
 complete -c teinvox -n "not __fish_seen_subcommand_from $commands" -s V -l version -d 'Show the version and exit'
-complete -c teinvox -n "not __fish_seen_subcommand_from $commands" -l preview -x -a 'auto never' -d 'Show the palette once the wizard has written it'
+complete -c teinvox -n "not __fish_seen_subcommand_from $commands" -l preview -x -a 'auto never' -d 'Show the palette beside the wizard as the colours are given'
 complete -c teinvox -s h -l help -d 'Show the help and exit'
 
 complete -c teinvox -n '__fish_seen_subcommand_from new' -s o -l output -r -F -d 'The file that new writes'

@@ -56,6 +56,15 @@ void Console::put_byte(std::uint8_t b) { write_char(*this, b); }
 void Console::end_line() { new_line(*this); }
 int Console::column() const { return output_column(*this); }
 
+void show_palette(Console& con, std::int16_t count, std::span<const std::int16_t> colours, std::int16_t given) {
+  if (!palette_shown(con)) return;
+  PaletteProgress progress;
+  progress.count = count;
+  progress.given = given;
+  for (std::int16_t k = 1; k <= given; ++k) progress.colours[static_cast<std::size_t>(k)] = colours[static_cast<std::size_t>(k)];
+  con.palette_display->show_palette(progress);
+}
+
 void connect_console(Console& con) {
   con.rt.console = &con;
   con.fs.screen = &con;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "console/line_input.h"
 #include "console/number_text.h"
+#include "console/palette_panel.h"
 #include "console/print.h"
 #include "console/screen.h"
 #include "files/devices.h"
@@ -44,7 +46,16 @@ struct Console final : RunConsole, ScreenDevice {
   int printer_column = 0;  // characters on the printer's current line
   bool printer_queued = false;  // bytes given to the printer since its last flush
   SingleTextCache single_texts;  // the number texts of print_item
+  // The display that shows the palette beside the screen (none: no panel).
+  PaletteDisplay* palette_display = nullptr;
 };
+
+// Whether the palette is shown beside the screen: a display that draws it,
+// and standard output on the screen.
+inline bool palette_shown(const Console& con) { return con.palette_display && !con.rt.stdout_redirected; }
+// Hands the display the count and the colours given so far (colours[1..given];
+// nothing when the palette is not shown).
+void show_palette(Console& con, std::int16_t count, std::span<const std::int16_t> colours, std::int16_t given);
 
 // Makes the console services take part in the run (start-up, the report's
 // text and line ends, the give-back) and the screen of the SCRN device.

@@ -125,6 +125,48 @@ TEST(CommandLine, RefusedLinesSayWhatIsWrong) {
   }
 }
 
+// --preview is the wizard's option; given, it wins over TEINVOX_PREVIEW.
+TEST(CommandLine, PreviewOfTheWizard) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string env;
+    bool wanted;
+  } cases[] = {
+      {{}, "", true},
+      {{}, "auto", true},
+      {{}, "never", false},
+      {{}, "sometimes", true},
+      {{"--preview=never"}, "", false},
+      {{"--preview", "never"}, "auto", false},
+      {{"--prev=never"}, "", false},
+      {{"--preview=auto"}, "never", true},
+      {{"--preview=never", "--preview=auto"}, "", true},  // the last one counts
+  };
+  for (const Case& c : cases) {
+    const CommandLine got = parse(c.args);
+    std::string what;
+    for (const std::string& a : c.args) what += "[" + a + "]";
+    ASSERT_EQ(got.kind, CommandKind::kWizard) << what << ": " << got.error;
+    EXPECT_EQ(preview_wanted(got, c.env), c.wanted) << what << " with TEINVOX_PREVIEW=" << c.env;
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } refused[] = {
+      {{"--preview=always"}, "invalid argument 'always' for '--preview' (auto or never)"},
+      {{"--preview="}, "invalid argument '' for '--preview' (auto or never)"},
+      {{"--preview"}, "option '--preview' requires an argument"},
+      {{"--preview=never", "show", "FEU.BAS"}, "option '--preview' is the wizard's: not for 'show'"},
+      {{"--preview=auto", "new", "-o", "a", "1", "2"}, "option '--preview' is the wizard's: not for 'new'"},
+      {{"new", "--preview=never", "-o", "a", "1", "2"}, "new: unrecognized option '--preview=never'"},
+  };
+  for (const auto& c : refused) {
+    const CommandLine got = parse(c.args);
+    EXPECT_EQ(got.kind, CommandKind::kUsageError) << c.error;
+    EXPECT_EQ(got.error, c.error);
+  }
+}
+
 TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryCommandAndOption) {
   const std::string_view help = usage_text();
   std::size_t start = 0;
@@ -135,7 +177,8 @@ TEST(CommandLine, HelpFitsEightyColumnsAndNamesEveryCommandAndOption) {
     start = end + 1;
   }
   for (std::string_view word : {"new -o NAME COLOUR...", "show FILE", "export FILE OUT", "--output", "--help",
-                                "--version", "130", "COLORTERM", "NO_COLOR", "NO87", "man teinvox"})
+                                "--version", "--preview=WHEN", "auto", "never", "130", "COLORTERM", "NO_COLOR", "NO87",
+                                "TEINVOX_PREVIEW", "man teinvox"})
     EXPECT_NE(help.find(word), std::string_view::npos) << word;
 }
 
