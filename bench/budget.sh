@@ -5,7 +5,7 @@
 # only with the reason for it here.
 
 # Instructions of the whole process, from its first to its last (valgrind
-# --tool=callgrind). Measured 0.64 M: the static start-up, the 37 + 254
+# --tool=callgrind). Measured 0.67 M: the static start-up, the 37 + 254
 # lines of the program through the number text and the 512-byte channel,
 # the conversion of 256 answers. 0.8 M leaves a quarter for changes of
 # detail; a change of kind goes far over it: iostreams or a locale set up at
