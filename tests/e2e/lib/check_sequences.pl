@@ -1,10 +1,10 @@
 #!/usr/bin/perl
 # check_sequences.pl TERM ROWS RAW [LIST]: every control sequence in RAW (the
 # bytes a program sent to a terminal of ROWS rows) must be one that TERM's
-# terminfo entry gives (expanded with tput). ECMA-48 forms may leave out a
-# number equal to its default (CSI A is CSI 1 A, CSI r the whole screen), and
-# SGR codes may be gathered in one sequence: each code must be the entry's own
-# sequence for it. Prints each sequence that is not, and with LIST every
+# terminfo entry gives: a capability infocmp -1 lists for it, expanded with
+# tput. ECMA-48 forms may leave out a number equal to its default (CSI A is
+# CSI 1 A, CSI r the whole screen), and SGR codes may be gathered in one
+# sequence: each code must be the entry's own sequence for it. Prints each sequence that is not, and with LIST every
 # distinct sequence sent with the capability it is. Exit 1 on any.
 use strict;
 use warnings;
@@ -13,6 +13,13 @@ my ($term, $rows, $raw, $list) = @ARGV;
 open(my $fh, '<:raw', $raw) or die "cannot read $raw\n";
 local $/;
 my $bytes = <$fh> // '';
+
+# The capabilities the entry has, as infocmp -1 lists them.
+my %has;
+for (split /\n/, `infocmp -1 -x '$term' 2>/dev/null`) {
+  $has{$1} = 1 if /^\t([A-Za-z0-9]+)[=#,@]/;
+}
+die "no terminfo entry for $term\n" unless %has;
 
 my %tput;
 sub tput {
@@ -97,6 +104,8 @@ while ($bytes =~ /(\e\[[0-?]*[ -\/]*[@-~]|\e[ -\/]*[0-~]|[\x00-\x06\x0b-\x0c\x0e
 for my $seq (sort keys %seen) {
   my $shown = $seq =~ s/\e/\\E/gr =~ s/([\x00-\x1f])/sprintf('^%c', ord($1) + 64)/ger;
   my $cap = length($seq) == 1 ? undef : capability($seq);
+  # Each capability named must be one infocmp lists for the entry.
+  $cap = undef if defined $cap && grep { !$has{(split / /)[0]} } split(/\+/, $cap);
   if (!defined $cap) {
     print "not in the $term entry: $shown (sent $seen{$seq} times)\n";
     $bad = 1;
