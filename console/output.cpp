@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"
-#include "runtime/word_bytes.h"
+#include "runtime/fast_bytes.h"
 
 namespace teinvox {
 namespace {
@@ -41,29 +41,6 @@ void echo_line_end(Console& con) {
   if (Streams* s = con.rt.host.streams) s->put_stdout(bytes);
   con.stream_column += static_cast<int>(bytes.size());
   if (echoing(con)) echo_bytes(con, bytes);
-}
-
-using word_bytes::load4;
-using word_bytes::load8;
-
-// Whether some byte of the word is a control byte below 14 (both line ends
-// are); exact.
-bool has_low_byte(std::uint64_t w) { return word_bytes::has_byte_below<14>(w); }
-
-// False when the bytes surely hold no line end: a few words looked at
-// together (overlapping at the end), as prompts and answers have no control
-// byte at all.
-bool may_hold_line_end(std::string_view bytes) {
-  const char* p = bytes.data();
-  const std::size_t n = bytes.size();
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8)
-      if (has_low_byte(load8(p + i))) return true;
-    return has_low_byte(load8(p + n - 8));
-  }
-  if (n >= 4) return has_low_byte(load4(p) | std::uint64_t{load4(p + n - 4)} << 32);
-  const auto low = [](char c) { return static_cast<unsigned char>(c) < 14; };
-  return n > 0 && (low(p[0]) || low(p[n / 2]) || low(p[n - 1]));
 }
 
 // One byte on the screen model: a line end moves to the next row, the bell
@@ -129,7 +106,8 @@ namespace {
 
 void write_text(Console& con, std::string_view text) {
   if (text.empty()) return;
-  if (con.rt.stdout_redirected && !may_hold_line_end(text)) {
+  // Both line ends are below 14; prompts and answers have no control byte.
+  if (con.rt.stdout_redirected && !fast_bytes::has_byte_below<14>(text)) {
     stream_bytes(con, text);
     return;
   }

@@ -113,11 +113,12 @@ class SerialKind final : public DeviceKind {
   }
 };
 
-// KYBD: the keyboard can only be read.
+// KYBD: the keyboard can only be read, and every channel is opened for
+// output.
 class KeyboardKind final : public DeviceKind {
  public:
-  void open(FileServices& fs, Channel& ch, std::string_view) const override {
-    if (ch.mode == ChannelMode::kOutput) raise_error(fs.rt, ErrorCode::kBadFileMode);
+  void open(FileServices& fs, Channel&, std::string_view) const override {
+    raise_error(fs.rt, ErrorCode::kBadFileMode);
   }
 };
 
