@@ -1,53 +1,8 @@
-// The console services as the wizard uses them: the console's record, and
-// through the headers below print_item and the screen statements
-// (console/print.h) and read_input (console/line_input.h).
+// The console services as the wizard uses them: print_item and the screen
+// statements (console/print.h), read_input (console/line_input.h), and the
+// console's record with its part in the run (console/console_services.h).
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
+#include "console/console_services.h"
 #include "console/line_input.h"
-#include "console/number_text.h"
 #include "console/print.h"
-#include "console/screen.h"
-#include "files/devices.h"
-#include "runtime/run_state.h"
-
-namespace teinvox {
-
-struct FileServices;
-
-// The console services: the run-time writes its report through them, the
-// SCRN device its bytes.
-struct Console final : RunConsole, ScreenDevice {
-  Console(Runtime& rt, FileServices& fs);
-
-  // RunConsole
-  void start() override;
-  void show_text(std::string_view text) override;
-  void line_end() override;
-  void refresh() override;
-  void give_back() override;
-  // ScreenDevice
-  void put_byte(std::uint8_t b) override;
-  void end_line() override;
-  int column() const override;
-
-  Runtime& rt;
-  FileServices& fs;
-  ScreenModel screen;
-  // Column of the next byte on a standard output that is not the console.
-  int stream_column = 1;
-  // Redirected input: the last line ended with CR, so an LF right after it
-  // belongs to that line end.
-  bool skip_lf = false;
-  int printer_column = 0;  // characters on the printer's current line
-  bool printer_queued = false;  // bytes given to the printer since its last flush
-  SingleTextCache single_texts;  // the number texts of print_item
-};
-
-// Makes the console services take part in the run (start-up, the report's
-// text and line ends, the give-back) and the screen of the SCRN device.
-void connect_console(Console& con);
-
-}  // namespace teinvox

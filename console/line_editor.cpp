@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "runtime/keys.h"
-#include "console/console.h"
+#include "console/console_services.h"
 #include "console/output.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"

@@ -2,7 +2,7 @@
 // answer that cannot be taken.
 #include "console/line_input.h"
 
-#include "console/console.h"
+#include "console/console_services.h"
 #include "console/convert.h"
 #include "console/line_editor.h"
 #include "console/output.h"

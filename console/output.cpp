@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/console.h"
+#include "console/console_services.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"
 #include "runtime/fast_bytes.h"

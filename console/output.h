@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/console_services.h"
 
 namespace teinvox {
 

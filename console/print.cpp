@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "console/console.h"
+#include "console/console_services.h"
 #include "console/number_text.h"
 #include "console/output.h"
 #include "files/channel.h"

@@ -37,7 +37,7 @@ class ScreenKind final : public DeviceKind {
   }
   void end_line(FileServices& fs, Channel& ch) const override {
     if (fs.screen) {
-      fs.screen->end_line();
+      fs.screen->put_line_end();
     } else {
       write_stdout_line_end(fs.rt);
       ch.column = 0;

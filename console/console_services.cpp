@@ -1,6 +1,6 @@
 // The console's part in the run: its start-up, the run-time's text and line
 // ends on the screen, the give-back; and the screen of the SCRN device.
-#include "console/console.h"
+#include "console/console_services.h"
 
 #include "console/output.h"
 #include "files/channel.h"
@@ -41,7 +41,7 @@ void Console::give_back() {
   if (d) d->give_back();
 }
 
-void Console::line_end() {
+void Console::show_line_end() {
   if (rt.stdout_redirected) {
     stream_column = 1;
     return;
@@ -53,7 +53,7 @@ void Console::line_end() {
 void Console::refresh() { refresh_screen(*this); }
 
 void Console::put_byte(std::uint8_t b) { write_char(*this, b); }
-void Console::end_line() { new_line(*this); }
+void Console::put_line_end() { new_line(*this); }
 int Console::column() const { return output_column(*this); }
 
 void connect_console(Console& con) {
