@@ -36,7 +36,7 @@ void echo_line_end(Console& con) {
 }
 
 // Bytes without line ends, to a standard output that is not the console.
-[[gnu::always_inline]] inline void stream_bytes(Console& con, std::string_view bytes) {
+TEINVOX_ALWAYS_INLINE void stream_bytes(Console& con, std::string_view bytes) {
   if (bytes.empty()) return;
   if (Streams* s = con.rt.host.streams) s->put_stdout(bytes);
   con.stream_column += static_cast<int>(bytes.size());

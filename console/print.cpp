@@ -2,7 +2,6 @@
 // locate).
 #include "console/print.h"
 
-#include <array>
 #include <string>
 #include <variant>
 
@@ -49,27 +48,6 @@ void print_item(Console& con, std::int16_t channel, const PrintItem& item, bool 
     integer.bytes[integer.size++] = ' ';  // a number text has at most 13 characters
     print_text_item(con, channel, integer.view(), end_line);
   }
-}
-
-void print_line_on_channel(Console& con, std::int16_t channel,
-                           std::span<const std::variant<std::string_view, float>> items) {
-  // The items' texts are gathered for the channel's line, a single's from
-  // the run's cache or from its own spare while the cache is full.
-  constexpr std::size_t kGathered = 8;
-  if (items.size() > kGathered) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const auto* text = std::get_if<std::string_view>(&items[i]);
-      print_item(con, channel, text ? PrintItem{*text} : PrintItem{std::get<float>(items[i])}, i + 1 == items.size());
-    }
-    return;
-  }
-  std::array<SingleTextCache::Spare, kGathered> spares;
-  std::array<std::string_view, kGathered> texts;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto* text = std::get_if<std::string_view>(&items[i]);
-    texts[i] = text ? *text : con.single_texts.item_text(std::get<float>(items[i]), spares[i]);
-  }
-  channel_print_line(con.fs, channel, std::span<const std::string_view>(texts.data(), items.size()));
 }
 
 void clear_screen(Console& con) {

@@ -16,12 +16,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <span>
 #include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+// The two compiler hints of the path that prints a generated program's line
+// on its channel, so that what the generator knows of each item (a text or a
+// number, the text's length) reaches the copies here: a function inlined
+// wherever it is called, and a loop of at most n passes unrolled.
+#define TEINVOX_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define TEINVOX_PRAGMA(text) _Pragma(#text)
+#define TEINVOX_UNROLL(n) TEINVOX_PRAGMA(GCC unroll n)
 
 namespace teinvox::fast_bytes {
 
@@ -135,18 +142,21 @@ inline bool copy_printable(std::uint8_t* to, const char* from, std::size_t n) {
   return (((a - 0x20u) | (b - 0x20u) | (c - 0x20u)) >> 31) == 0;  // a byte below 0x20 wraps round
 }
 
-// Copies the texts one after another to `to`, then CR LF, when they and the
-// line end fit in room and no byte of them is below 0x20; returns the bytes
-// written, or 0 when not (what was copied meanwhile is to be written over).
-// Always inlined, its loop unrolled: where the caller's texts are known, each
-// one's length is known where it is copied, and the copy is a move or two.
-[[gnu::always_inline]] inline std::size_t copy_printable_line(std::uint8_t* to, std::size_t room,
-                                                              std::span<const std::string_view> texts) {
+// Copies the texts text_of(0) .. text_of(count - 1) one after another to
+// `to`, then CR LF, when they and the line end fit in room and no byte of
+// them is below 0x20; returns the bytes written, or 0 when not (what was
+// copied meanwhile is to be written over). Always inlined, its loop
+// unrolled: where the caller's texts are known, each one's length is known
+// where it is copied, and the copy is a move or two.
+template <typename Texts>
+TEINVOX_ALWAYS_INLINE std::size_t copy_printable_line(std::uint8_t* to, std::size_t room, std::size_t count,
+                                                              const Texts& text_of) {
   std::size_t at = 0;
-#pragma GCC unroll 8
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::size_t n = texts[i].size();
-    if (at + n + 2 > room || !copy_printable(to + at, texts[i].data(), n)) [[unlikely]]
+  TEINVOX_UNROLL(8)
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view text = text_of(i);
+    const std::size_t n = text.size();
+    if (at + n + 2 > room || !copy_printable(to + at, text.data(), n)) [[unlikely]]
       return 0;
     at += n;
   }

@@ -121,10 +121,7 @@ void write_palette_file(Console& con, FileServices& fs, std::string_view name, s
   open_for_output(fs, name, kSourceFile);
 
   begin_statement(rt, kGenerate);
-  write_palette_program(count, colour_list, [&con](std::span<const LineItem> items) {
-    begin_statement(con.rt, kProgramLine);
-    print_line_on_channel(con, kSourceFile, items);
-  });
+  write_palette_program(count, colour_list, ChannelLinePrinter{con, kSourceFile, kProgramLine});
 
   begin_statement(rt, kClose);
   close_channel(fs, kSourceFile);
