@@ -86,7 +86,7 @@ void write_char(Console& con, std::uint8_t b) {
 namespace {
 
 // write_text of a text with a line end, or on the screen.
-[[gnu::noinline]] void write_text_in_pieces(Console& con, std::string_view text) {
+TEINVOX_NEVER_INLINE void write_text_in_pieces(Console& con, std::string_view text) {
   if (!con.rt.stdout_redirected) {
     for (unsigned char b : text) write_char_on_screen(con, b);
     return;

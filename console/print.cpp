@@ -9,13 +9,14 @@
 #include "console/number_text.h"
 #include "console/output.h"
 #include "files/channel.h"
+#include "runtime/fast_bytes.h"
 #include "runtime/run_state.h"
 
 namespace teinvox {
 
 namespace {
 
-[[gnu::noinline]] void print_on_screen(Console& con, std::string_view text, bool end_line) {
+TEINVOX_NEVER_INLINE void print_on_screen(Console& con, std::string_view text, bool end_line) {
   if (needs_new_line(output_column(con), text.size(), kScreenCols)) new_line(con);
   write_text(con, text);
   if (end_line) new_line(con);

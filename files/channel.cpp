@@ -309,7 +309,7 @@ void channel_print_item(FileServices& fs, std::int16_t channel, std::string_view
   }
 }
 
-void channel_print_line_in_parts(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items) {
+void channel_print_line(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items) {
   Channel* ch = channel_of(fs, channel);
   if (ch && ch->direct_items && !items.empty() && pour_line_into_buffer(fs, *ch, items)) return;
   // A line with a control byte, or not for a disk file with no width.

@@ -92,22 +92,19 @@ void channel_end_line(FileServices& fs);
 // no width that fits its buffer and holds no control byte is copied in at
 // once; it leaves the channel as its bytes one by one would.
 void channel_print_item(FileServices& fs, std::int16_t channel, std::string_view text, bool end_line);
-// A whole line of one print statement: channel_print_item of each of the
-// count items in turn, the last one ending the line (no item: nothing
-// happens). text_of(i) gives item i's text, the same each time it is asked,
-// and each view lives until this returns. A line for a disk file with no
-// width that holds no control byte is copied in at once: where it lands when
-// it fits, else gathered and poured in across the flushes its items would
-// make (channel_print_line_in_parts).
+// A whole line of one print statement: channel_print_item of each item in
+// turn, the last one ending the line (no item: nothing happens). A line for
+// a disk file with no width that holds no control byte is gathered and
+// poured in at once, across the flushes its items would make.
+void channel_print_line(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items);
+// The same for count items, text_of(i) giving item i's text (the same each
+// time it is asked; each view lives until this returns), with the copy of a
+// line that fits where it lands made here, inline, where the texts are known.
 template <typename Texts>
 void channel_print_line(FileServices& fs, std::int16_t channel, std::size_t count, const Texts& text_of);
-inline void channel_print_line(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items) {
-  channel_print_line(fs, channel, items.size(), [items](std::size_t i) { return items[i]; });
-}
-// The most items of a line that channel_print_line gathers; a longer line
-// that does not fit where it lands goes item by item.
+// The most items of a line that the inline copy hands on when it cannot
+// take the line; a longer line goes item by item.
 inline constexpr std::size_t kMaxLineItems = 8;
-void channel_print_line_in_parts(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items);
 // The column the next byte lands in on the current output channel, counted
 // from 1 as the screen cursor counts (1 after the open and after a 0x0D; on
 // SCRN the screen cursor's column, 1..81), and the channel's width (255: no
@@ -125,8 +122,6 @@ void abandon_statement(FileServices& fs);
 // after an error, close_all_channels at the end of the run.
 void connect_file_services(FileServices& fs);
 
-// Defined here so that where a line's texts are known, their copy is known
-// too (fast_bytes::copy_printable_line).
 template <typename Texts>
 TEINVOX_ALWAYS_INLINE void channel_print_line(FileServices& fs, std::int16_t channel, std::size_t count,
                                               const Texts& text_of) {
@@ -147,7 +142,7 @@ TEINVOX_ALWAYS_INLINE void channel_print_line(FileServices& fs, std::int16_t cha
   }
   std::string_view texts[kMaxLineItems];
   for (std::size_t i = 0; i < count; ++i) texts[i] = text_of(i);
-  channel_print_line_in_parts(fs, channel, std::span<const std::string_view>(texts, count));
+  channel_print_line(fs, channel, std::span<const std::string_view>(texts, count));
 }
 
 }  // namespace teinvox

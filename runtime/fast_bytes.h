@@ -22,11 +22,13 @@
 #include <emmintrin.h>
 #endif
 
-// The two compiler hints of the path that prints a generated program's line
-// on its channel, so that what the generator knows of each item (a text or a
-// number, the text's length) reaches the copies here: a function inlined
-// wherever it is called, and a loop of at most n passes unrolled.
+// The compiler hints of the paths that use these copies. A function inlined
+// wherever it is called, and a loop of at most n passes unrolled: so that
+// what the caller knows of each item (a text or a number, the text's length)
+// reaches the copies here. A function never inlined: the rarer way of a
+// short function, kept out of the callers the short one is inlined into.
 #define TEINVOX_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define TEINVOX_NEVER_INLINE [[gnu::noinline]]
 #define TEINVOX_PRAGMA(text) _Pragma(#text)
 #define TEINVOX_UNROLL(n) TEINVOX_PRAGMA(GCC unroll n)
 
