@@ -30,7 +30,7 @@ void Console::start() {
 // prompt): always on the screen. No refresh here: the callers refresh once
 // their statement has ended.
 void Console::show_text(std::string_view text) {
-  for (unsigned char b : text) write_char_on_screen(*this, b);
+  for (unsigned char b : text) show_char(*this, b);
 }
 
 void Console::give_back() {
@@ -46,14 +46,14 @@ void Console::show_line_end() {
     stream_column = 1;
     return;
   }
-  new_line_on_screen(*this);
+  show_new_line(*this);
   refresh_screen(*this);
 }
 
 void Console::refresh() { refresh_screen(*this); }
 
-void Console::put_byte(std::uint8_t b) { write_char(*this, b); }
-void Console::put_line_end() { new_line(*this); }
+void Console::put_byte(std::uint8_t b) { output_char(*this, b); }
+void Console::put_line_end() { output_new_line(*this); }
 int Console::column() const { return output_column(*this); }
 
 void connect_console(Console& con) {

@@ -17,7 +17,7 @@ constexpr std::string_view kQuestionMark = "? ";
 // it goes there, and a second one moves the screen cursor; that one is
 // bookkeeping of the screen alone, so the printer echo does not get it.
 void end_answer_line(Console& con) {
-  new_line(con);
+  output_new_line(con);
   if (con.rt.stdout_redirected && !con.rt.stdin_redirected) model_new_line(con.screen);
 }
 
@@ -34,8 +34,8 @@ template <class Take>
 void ask(Console& con, std::string_view prompt, std::uint8_t flags, Take take) {
   std::string line;
   for (;;) {
-    write_text(con, prompt);
-    if (!(flags & kNoQuestionMark)) write_text(con, kQuestionMark);
+    output_text(con, prompt);
+    if (!(flags & kNoQuestionMark)) output_text(con, kQuestionMark);
     edit_line(con, line);
     if (!(flags & kNoLineEnd)) end_answer_line(con);
 
@@ -47,12 +47,12 @@ void ask(Console& con, std::string_view prompt, std::uint8_t flags, Take take) {
       return;
     }
     if (outcome.error != ErrorCode::kNone) {
-      new_line(con);
-      write_text(con, message_text(outcome.error));
+      output_new_line(con);
+      output_text(con, message_text(outcome.error));
     }
-    new_line(con);
-    write_text(con, message_text(TextId::kRedo));
-    new_line(con);
+    output_new_line(con);
+    output_text(con, message_text(TextId::kRedo));
+    output_new_line(con);
   }
 }
 

@@ -17,9 +17,9 @@ namespace teinvox {
 namespace {
 
 TEINVOX_NEVER_INLINE void print_on_screen(Console& con, std::string_view text, bool end_line) {
-  if (needs_new_line(output_column(con), text.size(), kScreenCols)) new_line(con);
-  write_text(con, text);
-  if (end_line) new_line(con);
+  if (needs_new_line(output_column(con), text.size(), kScreenCols)) output_new_line(con);
+  output_text(con, text);
+  if (end_line) output_new_line(con);
   refresh_screen(con);
 }
 
