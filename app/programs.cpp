@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/run_services.h"
 #include "host/posix_terminal.h"
 #include "files/channel.h"
 #include "host/host_file.h"
@@ -85,16 +85,11 @@ int run_wizard_program(TerminalCharset* charset) {
   PosixFiles host_files;
   // A signal can end a run whose device stopped taking bytes.
   host_files.interrupt_poll = &break_poll;
-  FileServices fs(rt, host_files);
-  register_device_kinds(fs);  // the device kinds exist before the entry runs
-
-  Console con(rt, fs);
-  connect_console(con);
-  connect_file_services(fs);
+  RunServices services(rt, host_files);
 
   const int code = run_to_end(rt, [&] {
     start_program(rt);
-    run_wizard(con, fs);
+    run_wizard(services.con, services.fs);
   });
   streams.flush_stdout();
   terminal->give_back();
@@ -118,11 +113,7 @@ int run_new_command(const CommandLine& command, const TerminalCharset* charset) 
     describe_wizard_module(rt);
 
     PosixFiles host_files;
-    FileServices fs(rt, host_files);
-    register_device_kinds(fs);
-    Console con(rt, fs);
-    connect_console(con);
-    connect_file_services(fs);
+    RunServices services(rt, host_files);
 
     std::vector<std::int16_t> list(command.colours.size() + 1, 0);
     for (std::size_t k = 0; k < command.colours.size(); ++k) list[k + 1] = command.colours[k];
@@ -132,7 +123,7 @@ int run_new_command(const CommandLine& command, const TerminalCharset* charset) 
       rt.stdin_redirected = true;
       rt.stdout_redirected = true;
       rt.phase = RunPhase::kRunning;
-      write_palette_file(con, fs, source_file_name(command.output),
+      write_palette_file(services.con, services.fs, source_file_name(command.output),
                          static_cast<std::int16_t>(command.colours.size()), list);
     });
   }
