@@ -161,29 +161,6 @@ Channel* channel_of(FileServices& fs, std::int16_t channel) {
   return valid_number(channel) ? fs.channels[channel].get() : nullptr;
 }
 
-// The item (and with end_line its line end) straight into the buffer of a
-// disk file with no width, when it fits without a flush and holds no control
-// byte: what its bytes one by one would do then. False, and nothing taken,
-// otherwise (the bytes copied meanwhile are written over later).
-bool copy_item_into_buffer(FileServices& fs, Channel& ch, std::string_view text, bool end_line) {
-  const std::size_t n = text.size();
-  const std::size_t room = end_line ? n + 2 : n;
-  if (!ch.direct_items || room > std::size_t{ch.capacity} - ch.fill) return false;
-  std::uint8_t* to = ch.buffer.get() + ch.fill;
-  if (!fast_bytes::copy_printable(to, text.data(), n)) return false;
-  ch.fill = static_cast<std::uint16_t>(ch.fill + room);
-  if (end_line) {
-    to[n] = kCr;
-    to[n + 1] = kLf;
-    ch.column = 0;
-    fs.current = nullptr;  // a disk file does nothing more at the statement's end
-  } else {
-    ch.column = static_cast<std::uint8_t>(ch.column + n);  // wraps at 256
-    fs.current = &ch;
-  }
-  return true;
-}
-
 // The line and its line end, gathered first, into the buffer of a disk file
 // with no width, flushing it each time it is full and a further byte comes,
 // when the line holds no control byte: what its items one by one would do
@@ -297,8 +274,6 @@ void channel_end_line(FileServices& fs) {
 }
 
 void channel_print_item(FileServices& fs, std::int16_t channel, std::string_view text, bool end_line) {
-  Channel* ch = channel_of(fs, channel);
-  if (ch && copy_item_into_buffer(fs, *ch, text, end_line)) return;
   select_channel(fs, channel);
   const int width = channel_width(fs);
   if (width != kNoLineLimit && needs_new_line(channel_column(fs), text.size(), width)) channel_end_line(fs);

@@ -34,9 +34,9 @@ struct Channel {
   ChannelKind kind = ChannelKind::kDisk;
   bool console_output = false;  // a character device that is a terminal
   std::uint8_t width = kNoLineLimit;
-  // A disk file with no line limit: a print item or line goes straight into
-  // its buffer when it fits (channel_print_item, channel_print_line). Set at
-  // the open; whatever later gives the channel a width must clear it.
+  // A disk file with no line limit: a line of print items with no control
+  // byte goes into its buffer at once (channel_print_line). Set at the open;
+  // whatever later gives the channel a width must clear it.
   bool direct_items = false;
   bool truncate_pending = false;
   std::uint16_t capacity = 0;
@@ -88,9 +88,7 @@ void channel_put_bytes(FileServices& fs, std::string_view bytes);
 void channel_end_line(FileServices& fs);
 // One item of a print statement on the channel: the channel selected, a new
 // line first when the item does not fit the width, its bytes, and with
-// end_line the line end and the statement's end. An item for a disk file with
-// no width that fits its buffer and holds no control byte is copied in at
-// once; it leaves the channel as its bytes one by one would.
+// end_line the line end and the statement's end.
 void channel_print_item(FileServices& fs, std::int16_t channel, std::string_view text, bool end_line);
 // A whole line of one print statement: channel_print_item of each item in
 // turn, the last one ending the line (no item: nothing happens). A line for
