@@ -1,6 +1,7 @@
 // print_item: a text, an integer or a single on the screen (channel 0) or
-// on an open channel, with the layout rules of the console; and the screen
-// statements of the wizard.
+// on an open channel, with the layout rules of the console; the printer of a
+// generated program's lines on a channel; and the screen statements of the
+// wizard.
 #pragma once
 
 #include <cstdint>

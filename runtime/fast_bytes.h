@@ -7,8 +7,8 @@
 // bytes with two loads that may overlap (the first and the last 4, 8 or 16
 // bytes), or a loop of such loads for longer runs, and never reads or writes
 // outside the n bytes. Loads and stores go through memcpy, which the compiler
-// turns into single moves: no alignment is needed and no aliasing rule is
-// broken. A byte "below Limit" is tested on a whole word at once: subtracting
+// turns into single moves, or SSE2's unaligned loads and stores: no
+// alignment is needed and no aliasing rule is broken. A byte "below Limit" is tested on a whole word at once: subtracting
 // Limit from each byte sets the byte's top bit when it was below Limit, and
 // masking with ~w drops the bytes whose top bit was already set.
 #pragma once
@@ -152,7 +152,7 @@ inline bool copy_printable(std::uint8_t* to, const char* from, std::size_t n) {
 // where it is copied, and the copy is a move or two.
 template <typename Texts>
 TEINVOX_ALWAYS_INLINE std::size_t copy_printable_line(std::uint8_t* to, std::size_t room, std::size_t count,
-                                                              const Texts& text_of) {
+                                                      const Texts& text_of) {
   std::size_t at = 0;
   TEINVOX_UNROLL(8)
   for (std::size_t i = 0; i < count; ++i) {
