@@ -162,6 +162,7 @@ TEINVOX_ALWAYS_INLINE std::size_t copy_printable_line(std::uint8_t* to, std::siz
       return 0;
     at += n;
   }
+  if (count == 0 && room < 2) return 0;  // where count is known, no test is left
   to[at] = 0x0D;
   to[at + 1] = 0x0A;
   return at + 2;
