@@ -4,10 +4,10 @@
 
 namespace teinvox {
 
-RunServices::RunServices(Runtime& rt, HostFiles& files) : fs(rt, files), con(rt, fs) {
+RunServices::RunServices(Runtime& rt, HostFiles& files) : fs(rt, files), con(rt, fs), hooks(con) {
   register_device_kinds(fs);  // the device kinds exist before the entry runs
   connect_file_services(fs);
-  connect_console(con);
+  connect_console(hooks);
 }
 
 }  // namespace teinvox

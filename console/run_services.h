@@ -4,6 +4,7 @@
 // take part in the run, and the console is the screen of SCRN:.
 #pragma once
 
+#include "console/console_hooks.h"
 #include "console/console_services.h"
 #include "files/channel.h"
 #include "files/host_files.h"
@@ -18,6 +19,7 @@ struct RunServices {
 
   FileServices fs;
   Console con;
+  ConsoleHooks hooks;  // con's part in the run
 };
 
 }  // namespace teinvox
