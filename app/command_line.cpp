@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <array>
 #include <cstring>
 
 #include "console/convert.h"
@@ -18,9 +19,10 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: teinvox\n"
+    "  or:  teinvox --preview=WHEN\n"
     "  or:  teinvox new -o NAME COLOUR...\n"
-    "  or:  teinvox show FILE\n"
-    "  or:  teinvox export FILE OUT\n"
+    "  or:  teinvox show [OPTION]... FILE\n"
+    "  or:  teinvox export [OPTION]... FILE OUT\n"
     "  or:  teinvox --help | --version\n"
     "\n"
     "With no arguments, start the palette wizard (in French) in this terminal;\n"
@@ -29,18 +31,43 @@ constexpr std::string_view kUsage =
     "Commands:\n"
     "  new -o NAME COLOUR...   write the palette program without the dialogue;\n"
     "                          2 to 254 COLOURs, each rouge, bleu, vert, jaune,\n"
-    "                          blanc, noir or violet (any case) or its code 1..7;\n"
+    "                          blanc, noir or violet, or in English red, blue,\n"
+    "                          green, yellow, white, black or violet (any case),\n"
+    "                          or its code 1..7;\n"
     "                          NAME as the wizard takes it (\".bas\" added unless\n"
     "                          there; cons: writes to standard output)\n"
     "  show FILE               show the palette that a generated program FILE\n"
-    "                          installs (a plain listing when not a terminal)\n"
+    "                          installs (a plain listing when not a terminal);\n"
+    "                          FILE not found is looked for as the wizard named\n"
+    "                          it (aube finds AUBE.BAS); - is standard input\n"
     "  export FILE OUT         write that palette to OUT, in the format of its\n"
-    "                          extension: .png, .gpl, .pal or .hex\n"
+    "                          extension: .png, .gpl, .pal, .hex, .act, .ase,\n"
+    "                          .txt, .css, .json or .ggr; OUT - is standard\n"
+    "                          output (with --format)\n"
     "\n"
     "Options:\n"
+    "      --preview=WHEN      the wizard shows, right of its screen, the palette\n"
+    "                          the file will install as the colours are given:\n"
+    "                          auto (where the terminal has room for it, 117\n"
+    "                          columns and 25 rows; the default) or never\n"
     "  -o, --output=NAME       the file that new writes\n"
     "  -h, --help              show this help and exit\n"
     "  -V, --version           show the version and exit\n"
+    "\n"
+    "Options of show:\n"
+    "  --color=WHEN            colours: auto (standard output a terminal, TERM\n"
+    "                          not dumb, NO_COLOR unset or empty), always or\n"
+    "                          never; without colours the plain listing\n"
+    "  --depth=24bit|256       24-bit colours or the xterm 256 (else COLORTERM)\n"
+    "  --view=grid|strip|values  on a terminal: the 256 entries in a grid fitted\n"
+    "                          to the width (the default), the gradient as one\n"
+    "                          band, or one entry a line with its values\n"
+    "  --json                  a JSON array of the 256 entries\n"
+    "\n"
+    "Options of export:\n"
+    "  --format=FORMAT         png, gpl, pal, hex, act, ase, txt, css, json or\n"
+    "                          ggr, whatever OUT's extension\n"
+    "  --swatch=1|8|32         the PNG as a row of 256 squares of that side\n"
     "\n"
     "Exit status:\n"
     "  0       the file was written (or the help or version shown)\n"
@@ -54,7 +81,10 @@ constexpr std::string_view kUsage =
     "  128+N   ended by signal N (SIGTERM, SIGHUP, ...)\n"
     "\n"
     "Environment: COLORTERM (truecolor, 24bit: show in 24-bit colour), NO_COLOR\n"
-    "(show without colours), NO87 (a text shown when the wizard starts).\n"
+    "(show without colours), FORCE_COLOR and CLICOLOR_FORCE (set and not 0:\n"
+    "show in colour unless --color=never), TERM (dumb: no colours), COLUMNS\n"
+    "(show's width when not a terminal), NO87 (a text shown when the wizard\n"
+    "starts), TEINVOX_PREVIEW (never: as --preview=never).\n"
     "\n"
     "Full documentation: man teinvox, and README.md in the source tree.\n";
 
@@ -164,13 +194,47 @@ CommandLine parse_new(std::span<const std::string> args) {
   return c;
 }
 
+// An option's value among its words: the index of the one given, or -1.
+int choice(const char* given, std::span<const std::string_view> words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == given) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// "show: invalid value 'x' for --color (use auto, always or never)".
+std::string bad_value(const std::string& command, const char* option, const char* given,
+                      std::span<const std::string_view> words) {
+  std::string use;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    use += i == 0 ? "" : i + 1 == words.size() ? " or " : ", ";
+    use += words[i];
+  }
+  return command + ": invalid value '" + given + "' for --" + option + " (use " + use + ")";
+}
+
+// The words of each option's value, in the order of its enumeration.
+constexpr std::array<std::string_view, 3> kColourWords{"auto", "always", "never"};
+constexpr std::array<std::string_view, 2> kDepthWords{"24bit", "256"};
+constexpr std::array<std::string_view, 3> kViewWords{"grid", "strip", "values"};
+constexpr std::array<std::string_view, 3> kSwatchWords{"1", "8", "32"};
+
 // show FILE, export FILE OUT: the options taken out here; the operands are
 // checked by the command itself.
 CommandLine parse_palette(const std::string& command, std::span<const std::string> args) {
-  static const option longs[] = {
+  enum : int { kColor = 256, kDepth, kView, kJson, kFormat, kSwatch };
+  static const option show_longs[] = {
+      {"help", no_argument, nullptr, 'h'},       {"color", required_argument, nullptr, kColor},
+      {"depth", required_argument, nullptr, kDepth}, {"view", required_argument, nullptr, kView},
+      {"json", no_argument, nullptr, kJson},     {nullptr, 0, nullptr, 0},
+  };
+  static const option export_longs[] = {
       {"help", no_argument, nullptr, 'h'},
+      {"format", required_argument, nullptr, kFormat},
+      {"swatch", required_argument, nullptr, kSwatch},
       {nullptr, 0, nullptr, 0},
   };
+  const option* longs = command == "show" ? show_longs : export_longs;
   Argv a(args);
   CommandLine c;
   c.kind = CommandKind::kPalette;
@@ -181,6 +245,36 @@ CommandLine parse_palette(const std::string& command, std::span<const std::strin
     const int r = getopt_long(a.argc(), a.argv(), ":h", longs, nullptr);
     if (r == -1) break;
     if (r == 'h') return of_kind(CommandKind::kHelp);
+    int i = -1;
+    switch (r) {
+      case kColor:
+        if ((i = choice(optarg, kColourWords)) < 0) return usage_error(bad_value(command, "color", optarg, kColourWords));
+        c.palette.colour = static_cast<ColourChoice>(i);
+        continue;
+      case kDepth:
+        if ((i = choice(optarg, kDepthWords)) < 0) return usage_error(bad_value(command, "depth", optarg, kDepthWords));
+        c.palette.depth = i == 0 ? ColourDepth::truecolor : ColourDepth::xterm_256;
+        continue;
+      case kView:
+        if ((i = choice(optarg, kViewWords)) < 0) return usage_error(bad_value(command, "view", optarg, kViewWords));
+        c.palette.view = static_cast<ShowView>(i);
+        continue;
+      case kJson:
+        c.palette.json = true;
+        continue;
+      case kFormat: {
+        if ((i = choice(optarg, export_format_names())) < 0)
+          return usage_error(bad_value(command, "format", optarg, export_format_names()));
+        c.palette.format = static_cast<ExportFormat>(i);
+        continue;
+      }
+      case kSwatch:
+        if ((i = choice(optarg, kSwatchWords)) < 0) return usage_error(bad_value(command, "swatch", optarg, kSwatchWords));
+        c.palette.swatch = i == 0 ? 1 : i == 1 ? 8 : 32;
+        continue;
+      default:
+        break;
+    }
     return usage_error(c.command + ": " + option_error(r, a.argv()[optind - 1], optopt, longs));
   }
   for (int i = optind; i < a.argc(); ++i) c.operands.emplace_back(a.argv()[i]);
@@ -193,27 +287,50 @@ CommandLine parse_command_line(std::span<const std::string> args) {
   static const option longs[] = {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
+      {"preview", required_argument, nullptr, 'P'},
       {nullptr, 0, nullptr, 0},
   };
   Argv a(args);
   optind = 0;  // a fresh scan (also for a second call)
   opterr = 0;  // the messages are ours
+  std::optional<PreviewWhen> preview;
   for (;;) {
     // "+": the options stop at the command's name; the command has its own.
     const int r = getopt_long(a.argc(), a.argv(), "+:hV", longs, nullptr);
     if (r == -1) break;
     if (r == 'h') return of_kind(CommandKind::kHelp);
     if (r == 'V') return of_kind(CommandKind::kVersion);
+    if (r == 'P') {
+      const std::string_view when = optarg;
+      if (when == "auto") {
+        preview = PreviewWhen::kAuto;
+      } else if (when == "never") {
+        preview = PreviewWhen::kNever;
+      } else {
+        return usage_error("invalid argument '" + std::string(when) + "' for '--preview' (auto or never)");
+      }
+      continue;
+    }
     return usage_error(option_error(r, a.argv()[optind - 1], optopt, longs));
   }
-  if (optind == a.argc()) return CommandLine{};
+  if (optind == a.argc()) {
+    CommandLine wizard;
+    wizard.preview = preview;
+    return wizard;
+  }
   const std::string command = a.argv()[optind];
+  if (preview) return usage_error("option '--preview' is the wizard's: not for '" + command + "'");
   // No reordering above ("+"): the command's arguments follow it in args
   // (which lacks the program's name that the scan counts).
   const std::span<const std::string> after = args.subspan(static_cast<std::size_t>(optind));
   if (command == "new") return parse_new(after);
   if (command == "show" || command == "export") return parse_palette(command, after);
   return usage_error("unknown command '" + command + "'");
+}
+
+bool preview_wanted(const CommandLine& command, std::string_view env_value) {
+  if (command.preview) return *command.preview == PreviewWhen::kAuto;
+  return env_value != "never";
 }
 
 std::string_view usage_text() { return kUsage; }

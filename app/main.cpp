@@ -12,6 +12,7 @@
 #include "app/programs.h"
 #include "host/charset.h"
 #include "host/host_file.h"
+#include "host/palette_files.h"
 #include "host/posix_host.h"
 #include "preview/commands.h"
 
@@ -25,6 +26,16 @@ int print_stdout(std::string_view text) { return write_all(kStdoutFd, text) == 0
 std::string_view env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
+}
+
+// $COLUMNS as a width: digits only, 0 when it says none.
+int columns_of(std::string_view text) {
+  int columns = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || columns > 10000) return 0;
+    columns = columns * 10 + (c - '0');
+  }
+  return columns;
 }
 
 // A descriptor as a stream, made only by the commands that want one: the
@@ -54,12 +65,19 @@ class FdStreamBuf final : public std::streambuf {
 };
 
 // show and export: they never touch the terminal's modes.
-int run_palette(const CommandLine& command) {
+int run_palette(const CommandLine& command, bool utf8) {
   std::vector<std::string_view> operands(command.operands.begin(), command.operands.end());
   FdStreamBuf out_buf(kStdoutFd), err_buf(kStderrFd);
   std::ostream out(&out_buf), err(&err_buf);
   PosixPaletteFiles files;
   CommandIo io{files, out, err, is_terminal(kStdoutFd), env("COLORTERM"), env("NO_COLOR")};
+  io.term = env("TERM");
+  io.force_color = env("FORCE_COLOR");
+  io.clicolor_force = env("CLICOLOR_FORCE");
+  io.columns = io.out_is_terminal ? terminal_columns(kStdoutFd) : 0;
+  if (io.columns == 0) io.columns = columns_of(env("COLUMNS"));
+  io.options = command.palette;
+  io.utf8 = utf8;
   const int code = run_palette_command(command.command, operands, io);
   out.flush();
   err.flush();
@@ -81,7 +99,7 @@ int main(int argc, char** argv) {
   }
   switch (command.kind) {
     case CommandKind::kWizard:
-      return run_wizard_program(charset.get());
+      return run_wizard_program(charset.get(), preview_wanted(command, env("TEINVOX_PREVIEW")));
     case CommandKind::kHelp:
       return print_stdout(usage_text());
     case CommandKind::kVersion:
@@ -89,7 +107,8 @@ int main(int argc, char** argv) {
     case CommandKind::kNew:
       return run_new_command(command, charset.get());
     case CommandKind::kPalette:
-      return run_palette(command);
+      // A locale of another character set: the strip without half blocks.
+      return run_palette(command, charset == nullptr);
     case CommandKind::kUsageError:
       break;
   }

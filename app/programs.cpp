@@ -56,7 +56,7 @@ void tell_stderr(std::string_view line, const TerminalCharset* charset) {
   write_all(STDERR_FILENO, out);
 }
 
-int run_wizard_program(TerminalCharset* charset) {
+int run_wizard_program(TerminalCharset* charset, bool preview) {
   // Declared in the order they are needed; destroyed the other way round:
   // standard output's last bytes go out, then the terminal is given back,
   // then the signals are put back, while the run they report to still exists.
@@ -86,6 +86,12 @@ int run_wizard_program(TerminalCharset* charset) {
   // A signal can end a run whose device stopped taking bytes.
   host_files.interrupt_poll = &break_poll;
   RunServices services(rt, host_files);
+  if (preview && terminal->present()) {
+    // 24-bit colour where COLORTERM says the terminal has it.
+    const std::optional<std::string> colorterm = process.getenv("COLORTERM");
+    terminal->enable_palette_panel(colorterm && (*colorterm == "truecolor" || *colorterm == "24bit"));
+    services.con.palette_display = terminal.get();
+  }
 
   const int code = run_to_end(rt, [&] {
     start_program(rt);

@@ -10,8 +10,9 @@
 namespace teinvox {
 
 // The dialogue, in the terminal or with redirected streams. `charset` is the
-// terminal's character set (nullptr: UTF-8).
-int run_wizard_program(TerminalCharset* charset);
+// terminal's character set (nullptr: UTF-8); with `preview`, the palette is
+// shown beside the screen where the terminal has room for it.
+int run_wizard_program(TerminalCharset* charset, bool preview);
 
 // new -o NAME COLOUR...: the wizard's own file for these answers, without
 // the dialogue and without the terminal. A failure of the file is one line

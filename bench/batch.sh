@@ -5,6 +5,8 @@
 # screen device (scrn:) of an 80x25 tmux pane against cat of the file into
 # that pane. Prints one table. A developer tool: not part of the test suite.
 #   usage: bench/batch.sh path/to/teinvox [runs]
+# BENCH_PANE=COLSxROWS sets the pane of the scrn: runs (80x25 by default;
+# 130x30 shows the wizard's palette beside the screen).
 # Needs hyperfine, valgrind, strace, tmux, /usr/bin/time and a C compiler.
 set -euo pipefail
 bin=$(realpath "${1:?usage: batch.sh path/to/teinvox [runs]}")
@@ -86,7 +88,8 @@ PY2
 
 # scrn: bytes the terminal gets and the time, in an 80x25 tmux pane
 sock="bench$$"
-tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s b "sleep 600"
+pane=${BENCH_PANE:-80x25}
+tmux -L "$sock" -f /dev/null new-session -d -x "${pane%x*}" -y "${pane#*x}" -s b "sleep 600"
 tmux -L "$sock" set -g status off
 pane_run() {  # label command: the bytes written to the pane and the seconds taken
   rm -f "$work/pane.$1" "$work/done.$1"
@@ -123,7 +126,7 @@ PY3
 
 python3 - "$bytes" "${ins[t]}" "${ins[c]}" "${ins[p]}" "${sys[t]}" "${sys[c]}" "${sys[p]}" \
   "${mem[t]}" "${mem[c]}" "${mem[p]}" "$t_mean" "$c_mean" "$p_mean" \
-  "$s_bytes" "$s_ns" "$k_bytes" "$k_ns" "$gen_ins" "$gb_ns" "$gb_ins" "$pair_ratios" <<'PY'
+  "$s_bytes" "$s_ns" "$k_bytes" "$k_ns" "$gen_ins" "$gb_ns" "$gb_ins" "$pair_ratios" "$pane" <<'PY'
 import sys
 a = sys.argv[1:]
 size = int(a[0])
@@ -135,6 +138,7 @@ s_bytes, s_ns, k_bytes, k_ns = (int(x) for x in a[13:17])
 gen_ins = int(a[17].replace(",", "") or 0)
 gb_ns, gb_ins = float(a[18]), int(a[19].replace(",", "") or 0)
 pair_ratios = a[20]
+pane = a[21]
 print(f"batch run, 254 colours, file of {size} bytes")
 print(f"| | teinvox | C program (512-byte writes) | cp of the file |")
 print(f"|---|---|---|---|")
@@ -147,7 +151,7 @@ print(f"| generation alone, in the run (callgrind) | {gen_ins/size:.1f} instruct
 if gb_ins:
     print(f"| generation alone, Google Benchmark | {gb_ins/10/size:.1f} instructions per byte, {gb_ns/1e3:.0f} us per file | | |")
 print()
-print(f"scrn: on an 80x25 tmux pane (nine pairs of runs: medians)")
+print(f"scrn: on an {pane} tmux pane (nine pairs of runs: medians)")
 print(f"| | teinvox scrn: | cat of the file |")
 print(f"|---|---|---|")
 print(f"| bytes sent to the terminal | {s_bytes} ({s_bytes/size:.2f}x the file) | {k_bytes} |")

@@ -1,8 +1,13 @@
 // The console services' record: the screen model, the columns of the
-// streams and the printer, the number texts of print_item.
+// streams and the printer, the number texts of print_item, the palette
+// panel's display; and the palette shown beside the screen.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "console/number_text.h"
+#include "console/palette_panel.h"
 #include "console/screen.h"
 #include "runtime/run_state.h"
 
@@ -26,6 +31,15 @@ struct Console {
   int printer_column = 0;  // characters on the printer's current line
   bool printer_queued = false;  // bytes given to the printer since its last flush
   SingleTextCache single_texts;  // the number texts of print_item
+  // The display that shows the palette beside the screen (none: no panel).
+  PaletteDisplay* palette_display = nullptr;
 };
+
+// Whether the palette is shown beside the screen: a display that draws it,
+// and standard output on the screen.
+inline bool palette_shown(const Console& con) { return con.palette_display && !con.rt.stdout_redirected; }
+// Hands the display the count and the colours given so far (colours[1..given];
+// nothing when the palette is not shown).
+void show_palette(Console& con, std::int16_t count, std::span<const std::int16_t> colours, std::int16_t given);
 
 }  // namespace teinvox

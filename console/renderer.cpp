@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "console/palette_panel.h"
 #include "runtime/cp850.h"
 
 namespace teinvox {
@@ -227,6 +228,7 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
   int draw_rows = std::min(rows, kScreenRows), draw_cols = std::min(cols, kScreenCols);
   if (draw_rows <= 0 || draw_cols <= 0) return;
   bool full = !known_ || rows != rows_ || cols != cols_;
+  const bool panel = panel_ && panel_->fits(rows, cols);
 
   // Hide first, so the cursor does not travel across the screen as it draws.
   if (!image.cursor_visible && visible_ != 0) {
@@ -243,12 +245,13 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
     attr_known_ = false;
     cursor_known_ = true;
     cur_row_ = cur_col_ = 1;
+    if (panel_) panel_->forget();
   }
   // Which rows the terminal shows already, each row compared once.
   bool same[kScreenRows] = {};
   if (!full) {
     for (int r = 0; r < draw_rows; ++r) same[r] = same_cells(image.cells[r], shown_[r], draw_cols);
-    if (draw_rows >= kTextRows && draw_cols == kScreenCols) {
+    if (!panel && draw_rows >= kTextRows && draw_cols == kScreenCols) {
       if (int k = window_scroll(image, same)) {
         scroll_window(image, k, out);
         for (int r = kTextRows - k; r < kTextRows; ++r) same[r] = same_row(image.cells[r], shown_[r]);
@@ -274,6 +277,8 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
     }
   }
 
+  if (panel && !panel_held_) draw_panel(out);
+
   have_image_ = true;
   image_row_ = std::clamp(image.cursor_row, 1, draw_rows);
   image_col_ = std::clamp(image.cursor_col, 1, draw_cols);
@@ -291,6 +296,18 @@ void Renderer::render(const ScreenImage& image, int rows, int cols, std::string&
       visible_ = 1;
     }
   }
+}
+
+// The panel's changes, then the cursor back where the screen left it.
+void Renderer::draw_panel(std::string& out) {
+  const bool was_known = cursor_known_;
+  const int row = cur_row_, col = cur_col_;
+  if (!panel_->render(glyphs_, out)) return;
+  cursor_known_ = false;
+  if (was_known) move_to(row, col, out);
+  // The screen's colours again: what is typed next costs what it costs
+  // without the panel.
+  if (attr_known_) append_sgr(out, attr_, nullptr);
 }
 
 // A row that shows something: a character that is not a blank, or a cell
@@ -311,6 +328,11 @@ void Renderer::give_back(std::string& out) {
     region_ = false;
     cursor_known_ = place_cursor;
     cur_row_ = cur_col_ = 1;
+  }
+  if (place_cursor && panel_ && panel_->erase(out)) {
+    cursor_known_ = false;
+    attr_known_ = false;
+    reset = false;
   }
   if (place_cursor) {
     // The rows below the last one written take the terminal's own default

@@ -38,6 +38,8 @@ namespace teinvox {
 // set is not UTF-8 (made by the host from the locale).
 using GlyphTable = std::array<std::string, 256>;
 
+class PalettePanel;
+
 // DECSCUSR style for a cursor given by its scan lines: a thin cursor at the
 // bottom of the cell (7..7, 12..12) is a blinking underline (3), anything
 // taller (the insert shape 4..7) a blinking block (1).
@@ -81,6 +83,13 @@ class Renderer {
   // visibility and shape, which the shell may have changed meanwhile.
   // Glyphs in this character set instead of UTF-8 (not owned; nullptr: UTF-8).
   void set_glyphs(const GlyphTable* glyphs) { glyphs_ = glyphs; }
+  // The palette drawn right of the screen where the terminal has room for
+  // it (not owned; nullptr: none). While it is drawn the text window is
+  // never scrolled on the terminal, which would move the panel too.
+  void set_panel(PalettePanel* panel) { panel_ = panel; }
+  // The panel's changes wait (true) for a render that is written, not
+  // one of the renders gathered within a frame.
+  void hold_panel(bool held) { panel_held_ = held; }
 
   void invalidate() {
     known_ = false;
@@ -105,11 +114,14 @@ class Renderer {
   int window_scroll(const ScreenImage& image, bool same[]) const;
   void scroll_window(const ScreenImage& image, int k, std::string& out);
   void move_to(int row, int col, std::string& out);
+  void draw_panel(std::string& out);
   EscapeSeq horizontal(int row, int from, int to) const;
   void set_attr(std::uint8_t attr, std::string& out);
   bool row_written(int row) const;
   std::string_view glyph(std::uint8_t b) const;
   const GlyphTable* glyphs_ = nullptr;  // none: UTF-8
+  PalettePanel* panel_ = nullptr;
+  bool panel_held_ = false;
 
   bool known_ = false;  // shown_ holds what the terminal shows
   int rows_ = 0, cols_ = 0;

@@ -1,5 +1,7 @@
 #include "files/canonical_name.h"
 
+#include "runtime/cp850.h"
+
 namespace teinvox {
 
 namespace {
@@ -17,6 +19,14 @@ bool is_forbidden(unsigned char c) {
     default:
       return c < 0x20;
   }
+}
+
+bool same_but_case(std::string_view host_name, std::string_view component) {
+  if (host_name.size() != component.size()) return false;
+  for (std::size_t i = 0; i < host_name.size(); ++i) {
+    if (upper(static_cast<unsigned char>(host_name[i])) != static_cast<unsigned char>(component[i])) return false;
+  }
+  return true;
 }
 
 constexpr std::size_t kRootEnd = 3;  // "C:\" : the first component starts here
@@ -122,6 +132,25 @@ CanonicalName canonical_name(std::string_view typed, std::optional<std::string_v
   if (dots > 0 && !resolve_dots()) return invalid;
   if (wildcard) return invalid;
   return {std::move(area), ErrorCode::kNone};
+}
+
+std::optional<std::string> dos_file_name(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  // Taken from the root, so that no directory stands in front of it.
+  const CanonicalName canonical = canonical_name("\\" + std::string(name), std::string_view{});
+  if (canonical.error != ErrorCode::kNone) return std::nullopt;
+  const std::string_view leaf = std::string_view(canonical.name).substr(kRootEnd);
+  if (leaf.empty() || leaf.find_first_of("\\/") != std::string_view::npos) return std::nullopt;
+  return std::string(leaf);
+}
+
+std::optional<std::string> matching_entry(const std::vector<std::string>& names, std::string_view component) {
+  for (const std::string& n : names) {
+    if (same_but_case(n, component)) return n;
+    std::optional<std::string> dos = cp850::name_from_utf8(n);
+    if (dos && same_but_case(*dos, component)) return n;
+  }
+  return std::nullopt;
 }
 
 std::string dos_directory(std::string_view host_dir) {

@@ -14,8 +14,6 @@ namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-unsigned char upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
-
 std::vector<std::string> split_components(std::string_view path) {
   std::vector<std::string> parts(1);
   for (char c : path) {
@@ -33,26 +31,6 @@ std::string join(const std::string& dir, std::string_view entry) {
   if (out.empty() || out.back() != '/') out += '/';
   out += entry;
   return out;
-}
-
-bool same_but_case(std::string_view host_name, std::string_view component) {
-  if (host_name.size() != component.size()) return false;
-  for (std::size_t i = 0; i < host_name.size(); ++i) {
-    if (upper(static_cast<unsigned char>(host_name[i])) != static_cast<unsigned char>(component[i])) return false;
-  }
-  return true;
-}
-
-// The first entry of the directory whose name equals the canonical
-// component without regard to the case of ASCII letters, as the host spells
-// it (UTF-8) or in code page 850.
-std::optional<std::string> find_entry(const std::vector<std::string>& names, std::string_view component) {
-  for (const std::string& n : names) {
-    if (same_but_case(n, component)) return n;
-    std::optional<std::string> dos = cp850::name_from_utf8(n);
-    if (dos && same_but_case(*dos, component)) return n;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -85,7 +63,7 @@ std::string host_path(FileServices& fs, std::string_view canonical, const std::o
     // cannot be listed is tried as it is.
     auto spelt = [&] { return must_exist ? component : cp850::name_to_utf8(component); };
     if (r != HostRefusal::kNone) return spelt();
-    if (std::optional<std::string> found = find_entry(names, component)) return *found;
+    if (std::optional<std::string> found = matching_entry(names, component)) return *found;
     if (must_exist) raise_error(fs.rt, ErrorCode::kPathNotFound);
     return spelt();
   };

@@ -75,7 +75,7 @@ TerminalCharset::TerminalCharset(std::string codeset, iconv_t typed) : codeset_(
     std::string& cell = cells_[static_cast<std::size_t>(b)];
     // Each glyph is one cell: a glyph that is no single character of the set
     // would not be, so it is '?' too.
-    if (!convert_one(to_set.cd, cp850::cell_utf8(static_cast<std::uint8_t>(b)), cell)) cell = "?";
+    if (!convert_one(to_set.cd, cp850::cell_utf8(static_cast<std::uint8_t>(b)), cell)) cell.assign(1, '?');  // not = "?": gcc 12 -O3 warns falsely (-Wrestrict)
   }
 }
 

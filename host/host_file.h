@@ -34,6 +34,8 @@ class PosixPaletteFiles final : public PaletteFiles {
   int replace_whole(const std::string& path, std::string_view bytes) override {
     return replace_host_file(path, bytes);
   }
+  FileText read_stdin(std::size_t limit) override;
+  Listing list_directory(const std::string& dir) override;
 };
 
 }  // namespace teinvox

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "console/size_notice.h"
 #include "runtime/cp850.h"
 #include "host/posix_host.h"
 
@@ -281,11 +282,21 @@ void PosixTerminal::render_held() {
   if (g_redraw.exchange(false)) {
     renderer_.invalidate();
     drawn_size_ = size();
+    notice_ = {0, 0};
     held_ = true;
   }
   if (held_ && last_image_) {
     auto [rows, cols] = drawing_size();
-    renderer_.render(*last_image_, rows, cols, out_);
+    if (screen_fits(rows, cols)) {
+      notice_ = {0, 0};
+      renderer_.render(*last_image_, rows, cols, out_);
+    } else if (notice_ != std::pair{rows, cols}) {
+      // Shrunk below the screen during the run: the notice instead of a cut
+      // screen, drawn whole again once the terminal is large enough.
+      append_size_notice(rows, cols, charset_ ? &charset_->cells() : nullptr, out_);
+      renderer_.invalidate();
+      notice_ = {rows, cols};
+    }
   }
   held_ = false;
   send_bells();
@@ -335,7 +346,17 @@ void PosixTerminal::refresh(const ScreenImage& image) {
     flush();
     return;
   }
-  if (out_.size() < kEagerBytes) render_held();
+  if (out_.size() < kEagerBytes) {
+    // The panel is brought up to date when the frame is written: a burst
+    // of colours makes it once, not once for each.
+    renderer_.hold_panel(true);
+    render_held();
+    renderer_.hold_panel(false);
+    if (panel_on_ && panel_.changed()) {
+      const auto [rows, cols] = drawing_size();
+      held_ = held_ || panel_.fits(rows, cols);
+    }
+  }
   if (frame_since_ms_ < 0 && (held_ || !out_.empty())) {
     frame_since_ms_ = now;
     if (tstp_caught_ && !g_stop_timer_on.load()) {
@@ -365,6 +386,18 @@ void PosixTerminal::write_text(std::string_view cp850_bytes) {
   write_out();
 }
 
+void PosixTerminal::enable_palette_panel(bool truecolour) {
+  panel_.set_truecolour(truecolour);
+  renderer_.set_panel(&panel_);
+  panel_on_ = true;
+}
+
+void PosixTerminal::show_palette(const PaletteProgress& progress) {
+  if (!panel_on_ || !can_write()) return;
+  panel_.set_progress(progress);
+  if (last_image_) held_ = true;  // drawn at the next refresh or before a wait
+}
+
 void PosixTerminal::bell() {
   if (can_write()) ++bells_pending_;
 }
@@ -380,6 +413,7 @@ void PosixTerminal::give_back() {
   if (!gone_) {
     // What is held, then the hand-back, in one write.
     if (held_) render_held();
+    if (notice_.first) out_ += "\r\n";  // the shell's line below the notice
     renderer_.give_back(out_);
     send_bells();
     write_out();

@@ -15,12 +15,13 @@
 
 #include "host/charset.h"
 #include "console/key_decoder.h"
+#include "console/palette_panel.h"
 #include "console/renderer.h"
 #include "runtime/host.h"
 
 namespace teinvox {
 
-class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
+class PosixTerminal : public Display, public Keyboard, public BeforeBlocking, public PaletteDisplay {
  public:
   // How long a lone Esc waits for the rest of a sequence.
   static constexpr int kEscWaitMs = 50;
@@ -87,6 +88,11 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
     charset_ = charset;
     renderer_.set_glyphs(charset ? &charset->cells() : nullptr);
   }
+  // The palette beside the screen, drawn where the terminal has room for it;
+  // in 24-bit colour or in the nearest xterm 256 colours.
+  void enable_palette_panel(bool truecolour);
+  void show_palette(const PaletteProgress& progress) override;
+
   // write() calls made so far (one per refresh that changed something).
   std::size_t write_calls() const { return write_calls_; }
   // read() calls made on the terminal so far.
@@ -114,6 +120,10 @@ class PosixTerminal : public Display, public Keyboard, public BeforeBlocking {
   termios raw_{};
 
   Renderer renderer_;
+  PalettePanel panel_;
+  bool panel_on_ = false;
+  // The size that the notice of a terminal too small shows ({0, 0}: none).
+  std::pair<int, int> notice_{0, 0};
   TerminalCharset* charset_ = nullptr;
   std::string typed_utf8_;
   std::string out_;

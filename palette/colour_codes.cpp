@@ -16,6 +16,11 @@ constexpr std::array<ColourCode, 7> table{{
     {7, "violet", true, false, true},
 }};
 
+// The same colours in English, in the order of the codes: words that the
+// command line takes besides the French names.
+constexpr std::array<std::string_view, 7> kEnglishNames{"red", "blue", "green", "yellow",
+                                                        "white", "black", "violet"};
+
 constexpr std::string_view kNamesLine =
     "couleurs disponibles: rouge, bleu, vert, jaune, blanc, noir et violet";
 // Digits at columns 25, 31, 37, 44, 51, 57 and 66.
@@ -57,11 +62,15 @@ bool green_is_lit(std::int16_t code) {
 std::optional<std::int16_t> colour_code_of_word(std::string_view word) {
   if (word.size() == 1 && word[0] >= '1' && word[0] <= '7') return static_cast<std::int16_t>(word[0] - '0');
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (const ColourCode& c : table) {
-    if (c.name.size() != word.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < word.size() && same; ++i) same = lower(word[i]) == c.name[i];
-    if (same) return c.code;
+  auto names = [&](std::string_view name) {
+    if (name.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      if (lower(word[i]) != name[i]) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (names(table[i].name) || names(kEnglishNames[i])) return table[i].code;
   }
   return std::nullopt;
 }

@@ -27,8 +27,9 @@ bool is_colour_code(std::int16_t code);
 // The name in the list; empty for a value that is not a colour code.
 std::string_view colour_name(std::int16_t code);
 
-// The code a word names: a name of the list in any case ("Rouge", "BLEU")
-// or a code's digit "1".."7"; nothing for any other word.
+// The code a word names: a name of the list in any case ("Rouge", "BLEU"),
+// its English name in any case (red, blue, green, yellow, white, black,
+// violet) or a code's digit "1".."7"; nothing for any other word.
 std::optional<std::int16_t> colour_code_of_word(std::string_view word);
 
 // A value that is not a colour code lights nothing.

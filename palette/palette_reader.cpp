@@ -40,65 +40,190 @@ class LineReader {
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// A cursor over one line: fixed texts, and numbers with blanks around them.
+// A line's words (a letter, then letters and digits, then at most one type
+// character), numbers and single-character symbols; blanks only separate them.
+struct Token {
+  enum class Kind : std::uint8_t { word, number, symbol };
+  Kind kind = Kind::symbol;
+  std::string_view text;
+};
+
+// The symbols the program's statements are made of.
+bool is_symbol(char c) {
+  return c == '=' || c == '+' || c == '-' || c == '*' || c == '<' || c == '>' || c == '(' ||
+         c == ')' || c == ',' || c == ':';
+}
+
+// The length of the number at the start of s, 0 when none starts there:
+// digits [. digits] or . digits, then an exponent (E or D, optional sign,
+// digits) when digits follow its letter.
+std::size_t number_length(std::string_view s) {
+  std::size_t i = 0, mantissa = 0;
+  while (i < s.size() && is_digit(s[i])) ++i, ++mantissa;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && is_digit(s[i])) ++i, ++mantissa;
+  }
+  if (mantissa == 0) return 0;
+  if (i < s.size() && (lower(s[i]) == 'e' || lower(s[i]) == 'd')) {
+    std::size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    const std::size_t first = j;
+    while (j < s.size() && is_digit(s[j])) ++j;
+    if (j > first) i = j;
+  }
+  return i;
+}
+
+// A line's tokens, without allocating: no statement of the program has
+// more than kMaxTokens.
+constexpr std::size_t kMaxTokens = 32;
+struct Tokens {
+  std::array<Token, kMaxTokens> items{};
+  std::size_t count = 0;
+  std::size_t size() const { return count; }
+  const Token& operator[](std::size_t i) const { return items[i]; }
+};
+
+// The tokens of a line, into `tokens`; false when it holds a byte that none
+// of them is made of, or more tokens than any statement.
+bool tokenize(std::string_view line, Tokens& tokens) {
+  tokens.count = 0;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    std::size_t length = 0;
+    Token::Kind kind = Token::Kind::symbol;
+    if (is_blank(c)) {
+      ++i;
+      continue;
+    }
+    if (is_letter(c)) {
+      kind = Token::Kind::word;
+      length = 1;
+      while (i + length < line.size() && (is_letter(line[i + length]) || is_digit(line[i + length]))) ++length;
+      if (i + length < line.size() && line[i + length] == '%') ++length;
+    } else if ((length = number_length(line.substr(i))) > 0) {
+      kind = Token::Kind::number;
+    } else if (is_symbol(c)) {
+      length = 1;
+    } else {
+      return false;
+    }
+    if (tokens.count == kMaxTokens) return false;
+    tokens.items[tokens.count++] = {kind, line.substr(i, length)};
+    i += length;
+  }
+  return true;
+}
+
+// A number token's single-precision value, as the program's variables hold
+// it; nothing when it is beyond that range.
+std::optional<float> value_of(std::string_view number) {
+  std::string digits(number);
+  for (char& c : digits) {
+    if (lower(c) == 'd') c = 'e';
+  }
+  float value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc{} || end != digits.data() + digits.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool same_word(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The same token: words in any case, numbers of the same value, symbols.
+bool same_token(const Token& a, const Token& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == Token::Kind::word) return same_word(a.text, b.text);
+  if (a.kind == Token::Kind::number) return a.text == b.text || value_of(a.text) == value_of(b.text);
+  return a.text == b.text;
+}
+
+// One line of the text: there or not (after the end), and its tokens when
+// it has only bytes that tokens are made of.
+struct Line {
+  bool present = false;
+  bool readable = false;
+  Tokens tokens;
+};
+
+// The next line into `line`, its tokens in place.
+void read_line(LineReader& lines, Line& line) {
+  const std::optional<std::string_view> text = lines.next();
+  line.present = text.has_value();
+  line.readable = text && tokenize(*text, line.tokens);
+}
+
+// The fixed texts' tokens, made once for a reading.
+Tokens fixed(std::string_view text) {
+  Tokens tokens;
+  tokenize(text, tokens);
+  return tokens;
+}
+
+// A cursor over one line's tokens: fixed texts, and numbers with their sign.
 class Cursor {
  public:
-  explicit Cursor(std::string_view line) : s_(line) {}
+  explicit Cursor(const Line& line) : line_(line) {}
 
-  bool literal(std::string_view text) {
-    if (s_.substr(i_, text.size()) != text) return false;
+  // The tokens of a fixed text come next; taken when they do.
+  bool literal(const Tokens& text) {
+    const Tokens& have = line_.tokens;
+    if (!line_.readable || have.size() - i_ < text.size()) return false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (!same_token(have[i_ + k], text[k])) return false;
+    }
     i_ += text.size();
     return true;
   }
 
-  // [+|-] digits [. digits] | [+|-] . digits, then an optional exponent
-  // (E or D, optional sign, digits); taken as a single-precision value, as
-  // the program's variables hold it.
+  // [+|-] number.
   std::optional<float> number() {
-    blanks();
+    const Tokens& have = line_.tokens;
+    if (!line_.readable) return std::nullopt;
     bool negative = false;
-    if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) negative = s_[i_++] == '-';
-    std::string digits;
-    std::size_t mantissa = 0;
-    while (i_ < s_.size() && is_digit(s_[i_])) digits += s_[i_++], ++mantissa;
-    if (i_ < s_.size() && s_[i_] == '.') {
-      digits += s_[i_++];
-      while (i_ < s_.size() && is_digit(s_[i_])) digits += s_[i_++], ++mantissa;
+    std::size_t j = i_;
+    if (j < have.size() && have[j].kind == Token::Kind::symbol && (have[j].text == "+" || have[j].text == "-")) {
+      negative = have[j++].text == "-";
     }
-    if (mantissa == 0) return std::nullopt;
-    if (i_ < s_.size() && (s_[i_] == 'E' || s_[i_] == 'e' || s_[i_] == 'D' || s_[i_] == 'd')) {
-      std::size_t j = i_ + 1;
-      std::string exponent = "e";
-      if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) exponent += s_[j++];
-      const std::size_t first = j;
-      while (j < s_.size() && is_digit(s_[j])) exponent += s_[j++];
-      if (j == first) return std::nullopt;
-      digits += exponent;
-      i_ = j;
-    }
-    float value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc{} || end != digits.data() + digits.size() || !std::isfinite(value)) {
-      return std::nullopt;
-    }
-    blanks();
-    return negative ? -value : value;
+    if (j == have.size() || have[j].kind != Token::Kind::number) return std::nullopt;
+    const std::optional<float> value = value_of(have[j].text);
+    if (!value) return std::nullopt;
+    i_ = j + 1;
+    return negative ? -*value : *value;
   }
 
-  bool at_end() const { return i_ == s_.size(); }
+  bool at_end() const { return line_.readable && i_ == line_.tokens.size(); }
 
  private:
-  void blanks() {
-    while (i_ < s_.size() && s_[i_] == ' ') ++i_;
-  }
-
-  std::string_view s_;
+  const Line& line_;
   std::size_t i_ = 0;
 };
 
+// The line is this fixed text, token for token.
+bool is_text(const Line& line, const Tokens& text) {
+  Cursor c(line);
+  return c.literal(text) && c.at_end();
+}
+
+// The line starts with this fixed text.
+bool starts_with_text(const Line& line, const Tokens& text) { return Cursor(line).literal(text); }
+
 // "PREFIX number" and nothing else.
-std::optional<float> number_after(std::string_view line, std::string_view prefix) {
+std::optional<float> number_after(const Line& line, const Tokens& prefix) {
   Cursor c(line);
   if (!c.literal(prefix)) return std::nullopt;
   std::optional<float> value = c.number();
@@ -106,14 +231,33 @@ std::optional<float> number_after(std::string_view line, std::string_view prefix
   return value;
 }
 
-std::optional<PaletteBlock> segment_line(std::string_view line) {
+// The generator's texts as tokens, in the order they are read.
+struct FixedTexts {
+  struct Channel {
+    Tokens start, rise, fall, clamp_low, clamp_high;
+  };
+  std::array<Tokens, opening.size()> opening_lines;
+  std::array<Channel, kChannelCount> channel;
+  Tokens block_start = fixed("for z"), segment_for = fixed(kSegmentFor), segment_to = fixed(kSegmentTo);
+  std::array<Tokens, kBlockEnd.size()> block_end;
+  std::array<Tokens, closing.size()> closing_lines;
+
+  FixedTexts() {
+    for (std::size_t i = 0; i < opening.size(); ++i) opening_lines[i] = fixed(opening[i]);
+    for (std::size_t c = 0; c < kChannelCount; ++c) {
+      const ChannelTexts& t = channels[c];
+      channel[c] = {fixed(t.start), fixed(t.rise), fixed(t.fall), fixed(t.clamp_low), fixed(t.clamp_high)};
+    }
+    for (std::size_t i = 0; i < kBlockEnd.size(); ++i) block_end[i] = fixed(kBlockEnd[i]);
+    for (std::size_t i = 0; i < closing.size(); ++i) closing_lines[i] = fixed(closing[i]);
+  }
+};
+
+std::optional<PaletteBlock> segment_line(const Line& line, const FixedTexts& texts) {
   Cursor c(line);
-  if (!c.literal(kSegmentFor)) return std::nullopt;
+  if (!c.literal(texts.segment_for)) return std::nullopt;
   const std::optional<float> start = c.number();
-  std::string_view to = kSegmentTo;
-  while (!to.empty() && to.front() == ' ') to.remove_prefix(1);
-  while (!to.empty() && to.back() == ' ') to.remove_suffix(1);
-  if (!start || !c.literal(to)) return std::nullopt;
+  if (!start || !c.literal(texts.segment_to)) return std::nullopt;
   const std::optional<float> end = c.number();
   if (!end || !c.at_end()) return std::nullopt;
   PaletteBlock block;
@@ -133,57 +277,59 @@ constexpr std::size_t kMaxBlocks = kMaxColourCount - 1;
 }  // namespace
 
 PaletteReading read_palette_program(std::string_view text) {
+  const FixedTexts texts;
   LineReader lines(text);
   auto refused = [&lines] { return PaletteReading{{}, lines.number()}; };
-  std::optional<std::string_view> line;
+  Line line;
 
-  for (std::string_view expected : opening) {
-    if (line = lines.next(); line != expected) return refused();
+  for (const Tokens& expected : texts.opening_lines) {
+    if (read_line(lines, line); !is_text(line, expected)) return refused();
   }
 
   PaletteProgram program;
   for (std::size_t c = 0; c < kChannelCount; ++c) {
-    line = lines.next();
-    const std::optional<float> value = line ? number_after(*line, channels[c].start) : std::nullopt;
+    read_line(lines, line);
+    const std::optional<float> value = number_after(line, texts.channel[c].start);
     if (!value) return refused();
     program.start_values[c] = *value;
   }
 
   std::vector<BlockLines> where;
-  line = lines.next();
-  while (line && line->starts_with(kSegmentFor)) {
-    std::optional<PaletteBlock> block = segment_line(*line);
+  read_line(lines, line);
+  // A block starts with "for z"; the closing's loop is "for i".
+  while (starts_with_text(line, texts.block_start)) {
+    std::optional<PaletteBlock> block = segment_line(line, texts);
     if (!block || program.blocks.size() == kMaxBlocks) return refused();
     BlockLines at{lines.number(), {}};
-    line = lines.next();
+    read_line(lines, line);
     for (std::size_t c = 0; c < kChannelCount; ++c) {
-      const ChannelTexts& ch = channels[c];
-      if (line && (line->starts_with(ch.rise) || line->starts_with(ch.fall))) {
-        const bool rise = line->starts_with(ch.rise);
-        const std::optional<float> amount = number_after(*line, rise ? ch.rise : ch.fall);
+      const FixedTexts::Channel& ch = texts.channel[c];
+      const bool rise = starts_with_text(line, ch.rise);
+      if (rise || starts_with_text(line, ch.fall)) {
+        const std::optional<float> amount = number_after(line, rise ? ch.rise : ch.fall);
         if (!amount) return refused();
         block->steps[c] = {rise ? StepKind::rise : StepKind::fall, *amount};
         at.step[c] = lines.number();
-        line = lines.next();
+        read_line(lines, line);
       }
-      if (line != ch.clamp_low) return refused();
-      if (line = lines.next(); line != ch.clamp_high) return refused();
-      line = lines.next();
+      if (!is_text(line, ch.clamp_low)) return refused();
+      if (read_line(lines, line); !is_text(line, ch.clamp_high)) return refused();
+      read_line(lines, line);
     }
-    for (std::string_view expected : kBlockEnd) {
-      if (line != expected) return refused();
-      line = lines.next();
+    for (const Tokens& expected : texts.block_end) {
+      if (!is_text(line, expected)) return refused();
+      read_line(lines, line);
     }
     program.blocks.push_back(*block);
     where.push_back(at);
   }
   if (program.blocks.empty()) return refused();
 
-  for (std::string_view expected : closing) {
-    if (line != expected) return refused();
-    line = lines.next();
+  for (const Tokens& expected : texts.closing_lines) {
+    if (!is_text(line, expected)) return refused();
+    read_line(lines, line);
   }
-  if (line) return refused();
+  if (line.present) return refused();
 
   const PaletteRun run = run_palette_program(program);
   if (run.fault) {

@@ -18,9 +18,11 @@ struct PaletteReading {
   bool ok() const { return refused_line == 0; }
 };
 
-// Takes exactly the generator's line shapes, CR LF or LF line ends, with any
-// numbers where the generator writes numbers (start values, loop bounds,
-// steps); blanks are free around those numbers only. Nothing else is run.
+// Takes the generator's statements as a BASIC editor may lay them out: CR LF
+// or LF line ends, keywords and names in any letter case, blanks (and tabs)
+// anywhere between words, numbers and symbols, numbers in any form (".5",
+// "0.5", "5E-1") and any numbers where the generator writes numbers (start
+// values, loop bounds, steps). Nothing else is run.
 PaletteReading read_palette_program(std::string_view text);
 
 }  // namespace teinvox

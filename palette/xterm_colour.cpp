@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <limits>
 
 namespace teinvox {
 
@@ -10,32 +9,38 @@ namespace {
 
 constexpr std::array<int, 6> kCubeLevels{0, 95, 135, 175, 215, 255};
 
-Rgb8 xterm_colour(int index) {
-  if (index >= 232) {
-    const auto grey = static_cast<std::uint8_t>(8 + 10 * (index - 232));
-    return {grey, grey, grey};
+// The cube level nearest to a channel value; of two as near, the lower.
+std::size_t nearest_level(int value) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < kCubeLevels.size(); ++i) {
+    const int d = value - kCubeLevels[i], best_d = value - kCubeLevels[best];
+    if (d * d < best_d * best_d) best = i;
   }
-  const int i = index - 16;
-  return {static_cast<std::uint8_t>(kCubeLevels[static_cast<std::size_t>(i / 36)]),
-          static_cast<std::uint8_t>(kCubeLevels[static_cast<std::size_t>(i / 6 % 6)]),
-          static_cast<std::uint8_t>(kCubeLevels[static_cast<std::size_t>(i % 6)])};
+  return best;
 }
 
-int distance(Rgb8 a, Rgb8 b) {
-  const int r = a.red - b.red, g = a.green - b.green, bl = a.blue - b.blue;
-  return r * r + g * g + bl * bl;
-}
+int square(int v) { return v * v; }
 
 }  // namespace
 
+// The distance is a sum over the channels, so the nearest cube colour is the
+// nearest level in each channel; the nearest of the grey ramp (8 + 10 k) is
+// the one nearest to the channels' mean. The nearer of the two wins, the cube
+// on a tie (its indices are the lower).
 std::uint8_t nearest_xterm_256(Rgb8 colour) {
-  int best = 16;
-  int best_distance = std::numeric_limits<int>::max();
-  for (int index = 16; index <= 255; ++index) {
-    const int d = distance(colour, xterm_colour(index));
-    if (d < best_distance) best = index, best_distance = d;
+  const std::size_t r = nearest_level(colour.red), g = nearest_level(colour.green),
+                    b = nearest_level(colour.blue);
+  const int cube_distance = square(colour.red - kCubeLevels[r]) +
+                            square(colour.green - kCubeLevels[g]) +
+                            square(colour.blue - kCubeLevels[b]);
+  int best_grey = 0, grey_distance = -1;
+  for (int k = 0; k < 24; ++k) {
+    const int v = 8 + 10 * k;
+    const int d = square(colour.red - v) + square(colour.green - v) + square(colour.blue - v);
+    if (grey_distance < 0 || d < grey_distance) best_grey = k, grey_distance = d;
   }
-  return static_cast<std::uint8_t>(best);
+  if (cube_distance <= grey_distance) return static_cast<std::uint8_t>(16 + 36 * r + 6 * g + b);
+  return static_cast<std::uint8_t>(232 + best_grey);
 }
 
 }  // namespace teinvox

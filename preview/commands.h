@@ -4,11 +4,15 @@
 // is not a palette program, 2 a usage error.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "preview/palette_view.h"
 
 namespace teinvox {
 
@@ -33,6 +37,32 @@ class PaletteFiles {
   // The target replaced by the bytes, never seen half written; 0 or the
   // errno of the failure, after which the target is as it was.
   virtual int replace_whole(const std::string& path, std::string_view bytes) = 0;
+  // Standard input to its end; more than `limit` bytes is EFBIG.
+  virtual FileText read_stdin(std::size_t limit) = 0;
+  // The names in a directory ("." and ".." left out), in no set order, or
+  // the errno of the failure.
+  struct Listing {
+    std::vector<std::string> names;
+    int error = 0;
+  };
+  virtual Listing list_directory(const std::string& dir) = 0;
+};
+
+enum class ExportFormat { png, gpl, pal, hex, act, ase, txt, css, json, ggr };
+
+// --color: auto follows the terminal and the environment.
+enum class ColourChoice : std::uint8_t { automatic, always, never };
+// --view of show.
+enum class ShowView : std::uint8_t { grid, strip, values };
+
+// What the command line asked of show and export beyond their operands.
+struct PaletteOptions {
+  ColourChoice colour = ColourChoice::automatic;
+  std::optional<ColourDepth> depth;  // --depth; none: COLORTERM decides
+  ShowView view = ShowView::grid;
+  bool json = false;                   // show --json
+  std::optional<ExportFormat> format;  // export --format; none: OUT's extension
+  int swatch = 0;                      // export --swatch: 1, 8 or 32; 0 none
 };
 
 struct CommandIo {
@@ -42,9 +72,27 @@ struct CommandIo {
   bool out_is_terminal = false;
   std::string_view colorterm;  // $COLORTERM, empty when unset
   std::string_view no_color;   // $NO_COLOR, empty when unset
+  std::string_view term{};            // $TERM
+  std::string_view force_color{};     // $FORCE_COLOR
+  std::string_view clicolor_force{};  // $CLICOLOR_FORCE
+  // The width to fit show's views to: the terminal's, else $COLUMNS; 0 when
+  // neither says.
+  int columns = 0;
+  PaletteOptions options{};
+  bool utf8 = true;  // the terminal takes UTF-8 (the strip's half blocks)
 };
 
-enum class ExportFormat { png, gpl, pal, hex };
+// Whether show colours its output: never and always as asked; auto when
+// FORCE_COLOR or CLICOLOR_FORCE is set and not "0", or when standard output
+// is a terminal, TERM is not "dumb" and NO_COLOR is unset or empty.
+bool colour_wanted(const CommandIo& io);
+// The colours' depth: as asked, else 24-bit when COLORTERM is truecolor or
+// 24bit, else the xterm 256 colours.
+ColourDepth colour_depth(const CommandIo& io);
+
+// The formats' names, in the order of ExportFormat: "png", "gpl", ...; each
+// is also its extension.
+std::span<const std::string_view> export_format_names();
 
 // The format named by OUT's extension, in any case; none for another one.
 std::optional<ExportFormat> export_format(std::string_view out);
@@ -54,7 +102,8 @@ std::optional<ExportFormat> export_format(std::string_view out);
 // and not empty, the plain listing.
 int show_palette(std::string_view file, CommandIo& io);
 
-// Writes the palette in `format` to OUT as a whole or not at all.
+// Writes the palette in `format` to OUT as a whole or not at all; OUT "-"
+// is standard output. A PNG with options.swatch set is the row of squares.
 int export_palette(std::string_view file, std::string_view out, ExportFormat format,
                    CommandIo& io);
 

@@ -177,6 +177,7 @@ void run_wizard(Console& con, FileServices& fs) {
 
   begin_statement(rt, kCreateList);
   std::vector<std::int16_t> colours(static_cast<std::size_t>(add16(rt, count, 1)), 0);
+  show_palette(con, count, colours, 0);  // the palette beside the screen, where it is shown
 
   begin_statement(rt, kColourLoop);
   const std::int16_t last = count;  // the bound is taken once
@@ -191,6 +192,7 @@ void run_wizard(Console& con, FileServices& fs) {
       begin_statement(rt, kColourTest);
     } while (colours[static_cast<std::size_t>(k)] < kFirstColourCode ||
              colours[static_cast<std::size_t>(k)] > kLastColourCode);
+    show_palette(con, count, colours, k);
     begin_statement(rt, kColourNext);
   }
 

@@ -98,6 +98,8 @@ done <<LISTS
 4 1 6|4 1 6
 JAUNE rouge Noir|4 1 6
 violet 3 Blanc bleu 7|7 3 5 2 7
+yellow RED black|4 1 6
+Green white BLUE violet Yellow red Black|3 5 2 7 4 1 6
 noir NOIR|6 6
 $colours254|$colours254
 LISTS

@@ -65,6 +65,27 @@ if wait_rc; then
   raw_has "$(latin1 "Erreur durant l'initialisation de l'exécution")" || fail "the refusal is not in ISO-8859-1"
 fi
 
+# A wide pane in ISO-8859-1: the palette beside the screen in that set too;
+# made too small, the notice of its size (× is D7) in place of the screen.
+start latin1-wide 130 30 LOCPATH="$locales" LC_ALL=fr_FR.ISO-8859-1
+if wait_for "$question"; then
+  type_line 2
+  wait_for "couleur n" && type_line 1
+  wait_for "couleur n" && type_line 2
+  wait_for "Source dans laquelle" || true
+  for _ in $(seq 100); do screen | grep -q "2/2 couleurs" && break; sleep 0.05; done
+  screen | grep -q "2/2 couleurs" || fail "no panel beside the screen: $(screen | head -3)"
+  grep -qa $'\e\\[48;5;' "$dir/raw" || fail "the panel's entries are not in colour"
+  tm resize-window -t t -x 70 -y 20
+  for _ in $(seq 100); do raw_has "$(latin1 "teinvox: 70×20 cells, needs 80×24")" && break; sleep 0.05; done
+  raw_has "$(latin1 "teinvox: 70×20 cells, needs 80×24")" || fail "the notice is not in ISO-8859-1"
+  raw_has $'\xc3\x97' && fail "UTF-8 sent to an ISO-8859-1 terminal"
+  tm resize-window -t t -x 80 -y 25
+  wait_for "Source dans laquelle" && type_line feu
+  wait_rc
+  [[ $(cat "$dir/rc") == 0 ]] || fail "exit code $(cat "$dir/rc")"
+fi
+
 # The paths of show and export are taken as they are given: a name spelt in
 # the locale's set (as its shell passes it) is the file of that name on disk.
 # The name of `new` is text, read in that set (dégradé gives DéGRADé.BAS).

@@ -35,6 +35,55 @@ grep -q $'\e' listing && fail "escape sequences in the piped listing"
 [[ $(sed -n 130p listing) == "129 62 0 0 #fb0000" ]] || fail "line 130: $(sed -n 130p listing)"
 [[ $(sed -n 256p listing) == "255 63 63 63 #ffffff" ]] || fail "line 256: $(sed -n 256p listing)"
 
+# Colour forced or refused, whatever standard output is.
+case=colour
+cd "$work/pipe"
+for way in "--color=always" "FORCE_COLOR=1" "CLICOLOR_FORCE=1"; do
+  if [[ $way == --* ]]; then "$bin" show "$way" FEU.BAS >got; else env "$way" "$bin" show FEU.BAS >got; fi
+  [[ $(grep -o $'\e\[48;5;[0-9]*m' got | wc -l) == 256 ]] || fail "$way: not 256 swatches in 256 colours"
+done
+FORCE_COLOR=1 "$bin" show --color=never FEU.BAS >got
+cmp -s got listing || fail "--color=never with FORCE_COLOR: not the plain listing"
+"$bin" show --color=always --depth=24bit FEU.BAS | grep -q $'\e\[48;2;255;251;0m' || fail "--depth=24bit: no 24-bit swatch"
+COLORTERM=truecolor "$bin" show --color=always --depth=256 FEU.BAS | grep -q '48;2;' && fail "--depth=256: 24-bit swatches"
+
+# The JSON listing, read by a JSON parser.
+case=json
+"$bin" show --json FEU.BAS >json || fail "show --json: exit code $?"
+python3 - json listing <<'PY' || fail "show --json does not read back as the listing"
+import json, sys
+entries = json.load(open(sys.argv[1]))
+listing = [line.split() for line in open(sys.argv[2])]
+assert isinstance(entries, list) and len(entries) == 256, len(entries)
+for e, (i, r, g, b, hexa) in zip(entries, listing):
+    assert set(e) == {"index", "dac", "rgb", "hex"}, e
+    assert e["index"] == int(i) and e["dac"] == [int(r), int(g), int(b)], e
+    assert e["hex"] == hexa and e["rgb"] == [int(hexa[k:k + 2], 16) for k in (1, 3, 5)], e
+PY
+
+# FILE as the wizard named it: the dialogue's answer finds the file it
+# wrote; "-" reads standard input; a shell's <(...) is read like a file.
+case=lookup
+dir="$work/$case" && mkdir -p "$dir" && cd "$dir"
+printf '2\n1\n2\naube\n' | "$bin" >/dev/null
+[[ $(ls) == AUBE.BAS ]] || fail "the wizard wrote $(ls)"
+"$bin" show AUBE.BAS >expected || fail "show AUBE.BAS: exit code $?"
+for name in aube aube.bas Aube.Bas; do
+  "$bin" show "$name" >got 2>err || fail "show $name: exit code $?: $(cat err)"
+  cmp -s got expected || fail "show $name differs from show AUBE.BAS"
+done
+"$bin" new -o cons: rouge bleu | "$bin" show - >got 2>err || fail "show -: exit code $?: $(cat err)"
+cmp -s got expected || fail "new -o cons: rouge bleu | show - differs from show AUBE.BAS"
+"$bin" show <(cat AUBE.BAS) >got 2>err || fail "show <(...): exit code $?: $(cat err)"
+cmp -s got expected || fail "show <(...) differs from show AUBE.BAS"
+printf 'SCREEN 13\n' | "$bin" show - >got 2>err
+rc=$?
+[[ $rc == 1 && $(cat err) == "teinvox: standard input: not a palette program (line 2)" ]] || fail "show - of another text: $rc $(cat err)"
+"$bin" show nuit 2>err
+rc=$?
+[[ $rc == 1 && $(cat err) == "teinvox: nuit: No such file or directory (nor NUIT.BAS in any letter case)" ]] ||
+  fail "show nuit: $rc $(cat err)"
+
 case=truecolor
 start truecolor COLORTERM=truecolor
 wait_end
@@ -62,10 +111,27 @@ pane=$(colours)
 grep -qF -- "48;5;226m" <<<"$pane" || fail "no xterm colour 226 for entry 1 in the pane"
 grep -qF -- "48;2;" <<<"$pane" && fail "24-bit colours without COLORTERM"
 
+# A narrower terminal: the grid fits its 40 columns, nothing wraps, and all
+# 256 entries show at once.
+new_server narrow
+dir="$work/$case" && mkdir -p "$dir" && cp "$data/FEU.BAS" "$dir/"
+tm new-session -d -x 40 -y 24 -s t "cd '$dir' && COLORTERM=truecolor '$bin' show FEU.BAS; echo \$? >rc; stty -g >stty.after; exec sleep 600"
+wait_end
+expect_rc 0
+colours | grep -qF -- "48;2;255;251;0m" || fail "no yellow swatch for entry 1 on 40 columns"
+expect_row 1 "    0   2   4   6   8   10  12  14"
+[[ $(row 17) == 240* ]] || { fail "row 17 is not the last row of the grid"; show; }
+[[ -z $(row 18) ]] || { fail "the grid takes more than 17 rows on 40 columns"; show; }
+
 start no_color COLORTERM=truecolor NO_COLOR=1
 wait_end
 expect_rc 0
 grep -qF -- "255 63 63 63 #ffffff" <<<"$(screen)" || { fail "no listing with NO_COLOR"; show; }
+
+start dumb COLORTERM=truecolor TERM=dumb
+wait_end
+expect_rc 0
+grep -qF -- "255 63 63 63 #ffffff" <<<"$(screen)" || { fail "no listing with TERM=dumb"; show; }
 
 # The README's commands, as written there (run from a directory that holds
 # FEU.BAS and the program as build/teinvox).
@@ -85,6 +151,20 @@ for out in feu.pal feu.hex; do
 done
 [[ $(ls -A | sort | tr '\n' ' ') == "FEU.BAS build feu.gpl feu.hex feu.pal feu.png " ]] || fail "files: $(ls -A)"
 
+# The PNG is as small as an optimiser makes it: within 5 % of optipng -o7,
+# for the 3-colour example and for 254 colours.
+case=png-size
+command -v optipng >/dev/null || fail "optipng is needed for this case"
+dir="$work/$case" && mkdir -p "$dir" && cd "$dir"
+cp "$data/FEU.BAS" .
+"$bin" new -o many $(for i in $(seq 254); do printf '%s ' $((i * 3 % 7 + 1)); done)
+for program in FEU.BAS MANY.BAS; do
+  "$bin" export "$program" ours.png || fail "export $program: exit code $?"
+  cp ours.png optimised.png && optipng -quiet -o7 optimised.png
+  ours=$(stat -c %s ours.png) optimised=$(stat -c %s optimised.png)
+  ((ours * 100 <= optimised * 105)) || fail "$program: $ours bytes, optipng -o7 makes $optimised"
+done
+
 case=usage
 while IFS='|' read -r args message; do
   # shellcheck disable=SC2086
@@ -97,13 +177,13 @@ done <<'CASES'
 show|teinvox: show: missing FILE
 show FEU.BAS x|teinvox: show: extra argument 'x'
 export FEU.BAS|teinvox: export: missing OUT
-export FEU.BAS feu.bmp|teinvox: export: unknown extension of 'feu.bmp' (use .png, .gpl, .pal or .hex)
+export FEU.BAS feu.bmp|teinvox: export: unknown extension of 'feu.bmp' (use .png, .gpl, .pal, .hex, .act, .ase, .txt, .css, .json or .ggr)
 show -q FEU.BAS|teinvox: show: invalid option -- 'q'
 look FEU.BAS|teinvox: unknown command 'look'
 CASES
 "$bin" show MISSING.BAS 2>err
 rc=$?
-[[ $rc == 1 && $(cat err) == "teinvox: MISSING.BAS: No such file or directory" ]] || fail "missing file: $rc $(cat err)"
+[[ $rc == 1 && $(cat err) == "teinvox: MISSING.BAS: No such file or directory (nor MISSING.BAS in any letter case)" ]] || fail "missing file: $rc $(cat err)"
 # A listing that standard output refuses (a full device) is a failure.
 "$bin" show FEU.BAS >/dev/full 2>err
 rc=$?

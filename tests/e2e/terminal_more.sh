@@ -176,7 +176,8 @@ if wait_for "$question"; then
 fi
 
 # Larger than 80 by 25: the model drawn at the top left; resizes while the
-# question waits (larger, smaller, back) redraw it whole with the cursor.
+# question waits (larger, smaller, back) redraw it whole with the cursor;
+# smaller than 80 by 24 the terminal shows a notice of its size instead.
 start large 100 30
 if wait_for "$question"; then
   expect_row 1 "                          ***//Chromalvenstrix\\\\***"
@@ -189,9 +190,8 @@ if wait_for "$question"; then
   tm send-keys -t t -l 2
   wait_row 14 "$question 2"
   tm resize-window -t t -x 60 -y 20
-  wait_row 5 "Ceci est un assistant de création de palettes personnalisées"
-  expect_row 14 "$question 2"
-  wait_cursor 14 43
+  wait_row 1 "teinvox: 60×20 cells, needs 80×24"
+  [[ -z "$(screen | sed -n '2,20p' | tr -d ' \n')" ]] || fail "the notice is not alone: $(screen | sed -n '2,20p' | tr -s ' \n' ' ')"
   tm resize-window -t t -x 80 -y 24
   wait_row 5 "$explained"
   expect_row 14 "$question 2"

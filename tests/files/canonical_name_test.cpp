@@ -117,6 +117,39 @@ TEST(CanonicalName, HoldsAtMost129Characters) {
   EXPECT_EQ(canonical_name("\\a", std::string(127, 'D')).error, ErrorCode::kNone);
 }
 
+TEST(CanonicalName, OneFileNameInDosForm) {
+  struct Case {
+    std::string_view name;
+    std::optional<std::string> dos;
+  };
+  const std::vector<Case> cases{
+      {"aube.bas", "AUBE.BAS"},
+      {"Aube.Bas", "AUBE.BAS"},
+      {"abcdefghijklm", "ABCDEFGH.IJK"},  // the ninth character starts the extension
+      {"abcdefghij.bas", std::nullopt},  // then a dot is one too many
+      {"feu.basic", "FEU.BAS"},
+      {"d\x82grad\x82.bas", "D\x82GRAD\x82.BAS"},  // code page 850 bytes stay
+      {"pal.txt.bas", std::nullopt},
+      {"f;u.bas", std::nullopt},
+      {"f*u.bas", std::nullopt},
+      {"a\\b.bas", std::nullopt},  // a directory in a DOS name
+      {"..", std::nullopt},
+      {".", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos_file_name(c.name), c.dos) << c.name;
+}
+
+TEST(CanonicalName, EntryMatchingAComponentInAnyCase) {
+  const std::vector<std::string> names{"other.bas", "Aube.BAS", "AUBE.BAS", "d\xC3\xA9grad\xC3\xA9.bas"};
+  EXPECT_EQ(matching_entry(names, "AUBE.BAS"), "Aube.BAS");  // the first that matches
+  EXPECT_EQ(matching_entry(names, "OTHER.BAS"), "other.bas");
+  // A name spelt in UTF-8 on disk matches its code page 850 form.
+  EXPECT_EQ(matching_entry(names, "D\x82GRAD\x82.BAS"), "d\xC3\xA9grad\xC3\xA9.bas");
+  EXPECT_EQ(matching_entry(names, "AUBE.BA"), std::nullopt);
+  EXPECT_EQ(matching_entry({}, "AUBE.BAS"), std::nullopt);
+}
+
 TEST(CanonicalName, HostDirectoryInDosForm) {
   EXPECT_EQ(dos_directory("/"), "");
   EXPECT_EQ(dos_directory("/home/User/w.d"), "HOME\\USER\\W.D");

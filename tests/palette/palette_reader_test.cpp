@@ -48,6 +48,92 @@ TEST(PaletteReader, EveryCountWithRandomCodesGivesTheModelsPalette) {
   }
 }
 
+// The feu program as an editor that capitalises keywords saves it: blanks
+// around operators and after commas, numbers in other forms, LF line ends.
+constexpr std::string_view kFeuAsAnEditorSavesIt =
+    "SCREEN 13\n"
+    "DIM a(256) AS LONG\n"
+    "r = 63\n"
+    "b = 0\n"
+    "v = 63\n"
+    "FOR z = 1 TO 128\n"
+    "r = r + 0.5\n"
+    "IF r < 0 THEN r = 0\n"
+    "IF r > 63 THEN r = 63\n"
+    "IF b < 0 THEN b = 0\n"
+    "IF b > 63 THEN b = 63\n"
+    "v = v - 5E-1\n"
+    "IF v < 0 THEN v = 0\n"
+    "IF v > 63 THEN v = 63\n"
+    "vert% = INT(v): bleu% = INT(b): rouge% = INT(r)\n"
+    "a(z) = 65536 * bleu% + 256 * vert% + rouge%\n"
+    "NEXT\n"
+    "FOR z = 129 TO 256\n"
+    "r = r - .5\n"
+    "IF r < 0 THEN r = 0\n"
+    "IF r > 63 THEN r = 63\n"
+    "IF b < 0 THEN b = 0\n"
+    "IF b > 63 THEN b = 63\n"
+    "IF v < 0 THEN v = 0\n"
+    "IF v > 63 THEN v = 63\n"
+    "vert% = INT(v): bleu% = INT(b): rouge% = INT(r)\n"
+    "a(z) = 65536 * bleu% + 256 * vert% + rouge%\n"
+    "NEXT\n"
+    "a(255) = 65536 * 63 + 256 * 63 + 63\n"
+    "PALETTE USING a\n"
+    "FOR i = 0 TO 256\n"
+    "LINE (20 + i, 80)-(20 + i, 120), i\n"
+    "LINE (19, 80)-(19, 120), 255\n"
+    "LINE (19, 80)-(275, 80), 255\n"
+    "LINE (19, 120)-(275, 120), 255\n"
+    "NEXT\n"
+    "SLEEP\n";
+
+// The text laid out otherwise, line by line: every letter in upper case,
+// a blank on both sides of = + - * < > and after , and :, tabs between the
+// words of the segment line, numbers ".5" written "0.5", CR LF made LF.
+std::string laid_out_otherwise(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (c == '\r' && next == '\n') continue;
+    if (c == '.' && (out.empty() || out.back() == ' ')) {
+      out += "0.";
+    } else if (c == '=' || c == '+' || c == '-' || c == '*' || c == '<' || c == '>') {
+      out += ' ', out += c, out += ' ';
+    } else if (c == ',' || c == ':') {
+      out += c, out += ' ';
+    } else if (c == ' ' && text.substr(i + 1).starts_with("to ")) {
+      out += '\t';
+    } else {
+      out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+  }
+  return out;
+}
+
+TEST(PaletteReader, TheSameProgramLaidOutByAnEditorGivesTheSamePalette) {
+  const PaletteReading editor = read_palette_program(kFeuAsAnEditorSavesIt);
+  ASSERT_TRUE(editor.ok()) << "refused at line " << editor.refused_line;
+  EXPECT_EQ(editor.palette, palette_model(3, feu));
+  std::string crlf;
+  for (char c : kFeuAsAnEditorSavesIt) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(read_palette_program(crlf).palette, palette_model(3, feu));
+
+  std::mt19937 random(20270102);
+  std::uniform_int_distribution<int> code(1, 7);
+  for (std::int16_t n : {2, 3, 8, 100, 129, 254}) {
+    std::vector<std::int16_t> codes{0};
+    for (int k = 1; k <= n; ++k) codes.push_back(static_cast<std::int16_t>(code(random)));
+    const std::string text = laid_out_otherwise(palette_bytes(n, codes));
+    ASSERT_NE(text.find(n == 2 ? " 0.25 " : "FOR Z = "), std::string::npos) << text.substr(0, 200);
+    const PaletteReading r = read_palette_program(text);
+    ASSERT_TRUE(r.ok()) << "count " << n << " refused at line " << r.refused_line;
+    EXPECT_EQ(r.palette, palette_model(n, codes)) << "count " << n;
+  }
+}
+
 struct Entry {
   int index;
   Rgb6 colour;
@@ -109,13 +195,17 @@ TEST(PaletteReader, RefusalsNameTheFirstBadLine) {
       {"cut inside the last line", text.substr(0, text.size() - 4), 37},
       {"cut inside a step", text.substr(0, text.find("r=r+") + 4), 7},
       {"a clamp changed", edited(text, "if r>63 then r=63", "if r>63 then r=62"), 9},
-      {"a fixed text in another case", edited(text, "IF b < 0 THEN b = 0", "if b < 0 then b = 0"), 10},
+      {"a clamp of another channel", edited(text, "IF b < 0 THEN b = 0", "if r < 0 then b = 0"), 10},
+      {"a keyword cut in two", edited(text, "IF b < 0 THEN b = 0", "IF b < 0 TH EN b = 0"), 10},
       {"a drawing line changed", edited(text, "line(20+i,80)-(20+i,120),i", "line(20+i,80)-(20+i,199),i"), 32},
       {"a statement after a step", edited(text, "r=r+ .5 ", "r=r+ .5 :print"), 7},
       {"a step in another channel's place", edited(text, "v=v- .5 ", "r=r- .5 "), 12},
       {"a line after the last", text + "sleep\r\n", 38},
       {"an empty line after the last", text + "\r\n", 38},
-      {"a blank inside a fixed text", edited(text, "screen 13", "screen  13"), 1},
+      {"a blank inside a word", edited(text, "screen 13", "scr een 13"), 1},
+      {"a blank inside a number", edited(text, "for z= 1  to  128 ", "for z= 1  to  1 28 "), 6},
+      {"a name's type changed", edited(text, "rouge%=int(r)", "rouge=int(r)"), 15},
+      {"a symbol that is no statement's", edited(text, "next", "next;"), 17},
       {"no number in a step", edited(text, "r=r+ .5 ", "r=r+ . "), 7},
       {"an exponent without digits", edited(text, "r=r+ .5 ", "r=r+ 5E "), 7},
       {"a number beyond single precision", edited(text, "r=r+ .5 ", "r=r+ 1E+39 "), 7},

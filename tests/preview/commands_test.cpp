@@ -101,6 +101,108 @@ TEST_F(Commands, ShowPicksItsFormFromTheTerminalAndTheEnvironment) {
   }
 }
 
+TEST_F(Commands, ColourAndDepthAsTheOptionsAndTheEnvironmentSay) {
+  struct Case {
+    const char* what;
+    bool terminal;
+    std::string_view term, no_color, force_color, clicolor_force;
+    ColourChoice choice;
+    bool coloured;
+  };
+  using C = ColourChoice;
+  const std::vector<Case> cases{
+      {"a terminal", true, "xterm", "", "", "", C::automatic, true},
+      {"a pipe", false, "xterm", "", "", "", C::automatic, false},
+      {"a dumb terminal", true, "dumb", "", "", "", C::automatic, false},
+      {"NO_COLOR", true, "xterm", "1", "", "", C::automatic, false},
+      {"FORCE_COLOR on a pipe", false, "", "", "1", "", C::automatic, true},
+      {"FORCE_COLOR over NO_COLOR and dumb", true, "dumb", "1", "3", "", C::automatic, true},
+      {"FORCE_COLOR=0", false, "", "", "0", "", C::automatic, false},
+      {"CLICOLOR_FORCE on a pipe", false, "", "", "", "1", C::automatic, true},
+      {"CLICOLOR_FORCE=0", false, "", "", "", "0", C::automatic, false},
+      {"--color=always on a pipe", false, "dumb", "1", "", "", C::always, true},
+      {"--color=never on a terminal", true, "xterm", "", "", "", C::never, false},
+      {"--color=never over FORCE_COLOR", false, "", "", "1", "1", C::never, false},
+  };
+  const std::string listing = palette_listing(palette);
+  for (const Case& c : cases) {
+    out.str(""), err.str("");
+    CommandIo io{files, out, err, c.terminal, "truecolor", c.no_color};
+    io.term = c.term, io.force_color = c.force_color, io.clicolor_force = c.clicolor_force;
+    io.options.colour = c.choice;
+    EXPECT_EQ(colour_wanted(io), c.coloured) << c.what;
+    const std::vector<std::string_view> operands{feu_path};
+    EXPECT_EQ(run_palette_command("show", operands, io), kExitDone) << c.what;
+    EXPECT_EQ(out.str() == listing, !c.coloured) << c.what;
+  }
+
+  struct DepthCase {
+    std::string_view colorterm;
+    std::optional<ColourDepth> asked;
+    ColourDepth depth;
+  };
+  const std::vector<DepthCase> depths{
+      {"truecolor", std::nullopt, ColourDepth::truecolor},
+      {"24bit", std::nullopt, ColourDepth::truecolor},
+      {"", std::nullopt, ColourDepth::xterm_256},
+      {"truecolor", ColourDepth::xterm_256, ColourDepth::xterm_256},
+      {"", ColourDepth::truecolor, ColourDepth::truecolor},
+  };
+  for (const DepthCase& d : depths) {
+    CommandIo io{files, out, err, true, d.colorterm, ""};
+    io.options.depth = d.asked;
+    EXPECT_EQ(colour_depth(io), d.depth) << d.colorterm;
+  }
+}
+
+TEST_F(Commands, ShowViewsFittedToTheWidth) {
+  struct Case {
+    ShowView view;
+    int columns;
+    bool utf8;
+    std::string expected;
+  };
+  const ColourDepth d = ColourDepth::xterm_256;
+  const std::vector<Case> cases{
+      {ShowView::grid, 0, true, palette_grid(palette, d)},  // no width known: 80 columns
+      {ShowView::grid, 80, true, palette_grid_fitted(palette, d, 80)},
+      {ShowView::grid, 45, true, palette_grid_fitted(palette, d, 45)},
+      {ShowView::strip, 0, true, palette_strip(palette, d, 80, true)},
+      {ShowView::strip, 60, false, palette_strip(palette, d, 60, false)},
+      {ShowView::values, 60, true, palette_values(palette, d)},
+  };
+  for (const Case& c : cases) {
+    out.str(""), err.str("");
+    CommandIo io{files, out, err, true, "", ""};
+    io.columns = c.columns, io.utf8 = c.utf8, io.options.view = c.view;
+    const std::vector<std::string_view> operands{feu_path};
+    EXPECT_EQ(run_palette_command("show", operands, io), kExitDone);
+    EXPECT_EQ(out.str(), c.expected) << static_cast<int>(c.view) << " at " << c.columns;
+    // Without colour every view is the plain listing.
+    out.str("");
+    io.options.colour = ColourChoice::never;
+    EXPECT_EQ(run_palette_command("show", operands, io), kExitDone);
+    EXPECT_EQ(out.str(), palette_listing(palette));
+  }
+}
+
+TEST_F(Commands, JsonListingOfTheEntries) {
+  out.str(""), err.str("");
+  // Whatever the colour: the listing is for programs.
+  CommandIo io{files, out, err, true, "truecolor", ""};
+  io.options.json = true;
+  const std::vector<std::string_view> operands{feu_path};
+  ASSERT_EQ(run_palette_command("show", operands, io), kExitDone) << err.str();
+  EXPECT_EQ(out.str(), palette_json(palette));
+  const std::vector<std::string> lines = lines_of(out.str());
+  ASSERT_EQ(lines.size(), 258u);
+  EXPECT_EQ(lines[0], "[");
+  EXPECT_EQ(lines[1], R"(  {"index": 0, "dac": [0, 0, 0], "rgb": [0, 0, 0], "hex": "#000000"},)");
+  EXPECT_EQ(lines[2], R"(  {"index": 1, "dac": [63, 62, 0], "rgb": [255, 251, 0], "hex": "#fffb00"},)");
+  EXPECT_EQ(lines[256], R"(  {"index": 255, "dac": [63, 63, 63], "rgb": [255, 255, 255], "hex": "#ffffff"})");
+  EXPECT_EQ(lines[257], "]");
+}
+
 TEST_F(Commands, FilesThatCannotBeShown) {
   std::ofstream(dir / "other.bas") << "10 PRINT \"BONJOUR\"\r\n";
   fs::create_directory(dir / "sub");
@@ -111,7 +213,10 @@ TEST_F(Commands, FilesThatCannotBeShown) {
     std::string file, message;
   };
   const std::vector<Case> cases{
-      {(dir / "missing.bas").string(), "No such file or directory"},
+      {(dir / "missing.bas").string(), "No such file or directory (nor MISSING.BAS in any letter case)"},
+      {(dir / "no/such/dir/feu").string(), "No such file or directory (nor FEU.BAS in any letter case)"},
+      // No DOS name to look for: two dots in the name.
+      {(dir / "feu.txt.bas").string(), "No such file or directory"},
       {(dir / "other.bas").string(), "not a palette program (line 1)"},
       {(dir / "sub").string(), "Is a directory"},
       {(dir / "huge.bas").string(), "File too large"},
@@ -124,6 +229,36 @@ TEST_F(Commands, FilesThatCannotBeShown) {
     EXPECT_EQ(err.str(), "teinvox: " + c.file + ": " + c.message + "\n");
     EXPECT_FALSE(fs::exists(dir / "out.hex"));
   }
+}
+
+TEST_F(Commands, FileIsFoundAsTheWizardNamedIt) {
+  const std::string listing = palette_listing(palette);
+  const std::string d = dir.string();
+  // The wizard's answer, in the forms a user types it: FEU.BAS is read.
+  for (const std::string& typed : {d + "/feu", d + "/feu.bas", d + "/Feu.Bas", d + "/FEU", d + "/feu.BAS"}) {
+    EXPECT_EQ(run({"show", typed}), kExitDone) << typed << ": " << err.str();
+    EXPECT_EQ(out.str(), listing) << typed;
+  }
+  // The name as given wins when it exists, also over a DOS name that exists.
+  std::ofstream(dir / "feu") << "not a program\n";
+  EXPECT_EQ(run({"show", d + "/feu"}), kExitFailed);
+  EXPECT_EQ(err.str(), "teinvox: " + d + "/feu: not a palette program (line 1)\n");
+  // Reports and the GIMP palette's name use the file that was read.
+  std::ofstream(dir / "aube.BAS") << "10 CLS\n";
+  EXPECT_EQ(run({"show", d + "/aube"}), kExitFailed);
+  EXPECT_EQ(err.str(), "teinvox: " + d + "/aube.BAS: not a palette program (line 1)\n");
+  ASSERT_EQ(run({"export", d + "/Feu.bas", d + "/x.gpl"}), kExitDone) << err.str();
+  EXPECT_EQ(lines_of(slurp(dir / "x.gpl")).at(1), "Name: FEU");
+  // An accented name: its code page 850 form, spelt in UTF-8 on disk.
+  std::ofstream(dir / "D\xC3\xA9GRAD\xC3\xA9.BAS", std::ios::binary) << testing::palette_bytes(3, feu);
+  EXPECT_EQ(run({"show", d + "/d\xC3\xA9grad\xC3\xA9"}), kExitDone) << err.str();
+  // A relative FILE is looked for in the current directory.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  EXPECT_EQ(run({"show", "feu.bas"}), kExitDone) << err.str();
+  EXPECT_EQ(run({"show", "nothing"}), kExitFailed);
+  fs::current_path(cwd);
+  EXPECT_EQ(err.str(), "teinvox: nothing: No such file or directory (nor NOTHING.BAS in any letter case)\n");
 }
 
 TEST_F(Commands, UsageErrors) {
@@ -139,11 +274,11 @@ TEST_F(Commands, UsageErrors) {
       {{"export", "FEU.BAS"}, "teinvox: export: missing OUT"},
       {{"export", "FEU.BAS", "a.png", "b"}, "teinvox: export: extra argument 'b'"},
       {{"export", "FEU.BAS", "feu.jpg"},
-       "teinvox: export: unknown extension of 'feu.jpg' (use .png, .gpl, .pal or .hex)"},
+       "teinvox: export: unknown extension of 'feu.jpg' (use .png, .gpl, .pal, .hex, .act, .ase, .txt, .css, .json or .ggr)"},
       {{"export", "FEU.BAS", "png"},
-       "teinvox: export: unknown extension of 'png' (use .png, .gpl, .pal or .hex)"},
+       "teinvox: export: unknown extension of 'png' (use .png, .gpl, .pal, .hex, .act, .ase, .txt, .css, .json or .ggr)"},
       {{"export", "FEU.BAS", "dir/.png"},
-       "teinvox: export: unknown extension of 'dir/.png' (use .png, .gpl, .pal or .hex)"},
+       "teinvox: export: unknown extension of 'dir/.png' (use .png, .gpl, .pal, .hex, .act, .ase, .txt, .css, .json or .ggr)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.args), kExitUsage) << c.first_line;
@@ -308,6 +443,62 @@ TEST_F(Commands, PngIsTheProgramsPictureWithThePaletteInPlte) {
                 docs.plte[i].blue == png.plte[i].blue)
         << "docs/feu.png entry " << i;
   }
+}
+
+TEST_F(Commands, SwatchPngsAreOneSquareAnEntryInIndexOrder) {
+  for (int side : {1, 8, 32}) {
+    const std::string target = (dir / ("swatch" + std::to_string(side) + ".png")).string();
+    out.str(""), err.str("");
+    CommandIo io{files, out, err, false, "", ""};
+    io.options.swatch = side;
+    const std::vector<std::string_view> operands{feu_path, target};
+    ASSERT_EQ(run_palette_command("export", operands, io), kExitDone) << err.str();
+    PngRead png;
+    read_png(target.c_str(), png);
+    ASSERT_EQ(png.error, "");
+    EXPECT_EQ(png.width, 256u * static_cast<unsigned>(side));
+    EXPECT_EQ(png.height, static_cast<unsigned>(side));
+    EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(png.plte.size(), 256u);
+    EXPECT_EQ(png.plte[1].green, 251);
+    for (std::size_t y = 0; y < png.height; ++y) {
+      for (std::size_t x = 0; x < png.width; ++x) {
+        ASSERT_EQ(png.pixels[y * png.width + x], x / static_cast<std::size_t>(side)) << side << ": " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(Commands, StandardOutputAndTheFormatOption) {
+  auto export_with = [&](std::vector<std::string_view> operands, std::optional<ExportFormat> format, int swatch = 0) {
+    out.str(""), err.str("");
+    CommandIo io{files, out, err, false, "", ""};
+    io.options.format = format;
+    io.options.swatch = swatch;
+    return run_palette_command("export", operands, io);
+  };
+  const std::string hex = (dir / "feu.hex").string();
+  ASSERT_EQ(export_with({feu_path, hex}, std::nullopt), kExitDone);
+  // "-" writes the same bytes to standard output, in the format named.
+  ASSERT_EQ(export_with({feu_path, "-"}, ExportFormat::hex), kExitDone) << err.str();
+  EXPECT_EQ(out.str(), slurp(hex));
+  EXPECT_EQ(err.str(), "");
+  ASSERT_EQ(export_with({feu_path, "-"}, ExportFormat::png), kExitDone) << err.str();
+  EXPECT_EQ(out.str().substr(0, 8), "\x89PNG\r\n\x1a\n");
+  ASSERT_EQ(export_with({feu_path, "-"}, ExportFormat::json), kExitDone) << err.str();
+  EXPECT_EQ(out.str(), palette_json(palette));
+  // --format wins over OUT's extension.
+  const std::string txt = (dir / "colours.txt").string();
+  ASSERT_EQ(export_with({feu_path, txt}, ExportFormat::gpl), kExitDone) << err.str();
+  EXPECT_EQ(lines_of(slurp(txt)).at(0), "GIMP Palette");
+  EXPECT_EQ(out.str(), "");
+  // Wrong command lines: nothing is written.
+  EXPECT_EQ(export_with({feu_path, "-"}, std::nullopt), kExitUsage);
+  EXPECT_EQ(err.str(), "teinvox: export: OUT '-' needs --format\nTry 'teinvox --help'.\n");
+  EXPECT_EQ(export_with({feu_path, (dir / "x.gpl").string()}, std::nullopt, 8), kExitUsage);
+  EXPECT_EQ(err.str(), "teinvox: export: --swatch is for a PNG\nTry 'teinvox --help'.\n");
+  EXPECT_FALSE(fs::exists(dir / "x.gpl"));
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(Commands, OutIsReplacedWholeAndKeepsItsMode) {

@@ -102,7 +102,7 @@ void TerminalModel::print(std::string glyph) {
     line_feed();
     wrap_pending_ = false;
   }
-  cell(row_, col_) = ModelCell{std::move(glyph), attr_};
+  cell(row_, col_) = ModelCell{std::move(glyph), attr_, colour_};
   if (col_ == cols_)
     wrap_pending_ = true;
   else
@@ -122,12 +122,12 @@ void TerminalModel::line_feed() {
 void TerminalModel::scroll_up(int n) {
   n = std::min(n, bottom_ - top_ + 1);
   for (int r = top_; r <= bottom_; ++r)
-    for (int c = 1; c <= cols_; ++c) cell(r, c) = r + n <= bottom_ ? cell(r + n, c) : ModelCell{" ", attr_};
+    for (int c = 1; c <= cols_; ++c) cell(r, c) = r + n <= bottom_ ? cell(r + n, c) : ModelCell{" ", attr_, colour_};
 }
 
 void TerminalModel::erase(int from_row, int from_col) {
   for (int r = from_row; r <= rows_; ++r)
-    for (int c = r == from_row ? from_col : 1; c <= cols_; ++c) cell(r, c) = ModelCell{" ", attr_};
+    for (int c = r == from_row ? from_col : 1; c <= cols_; ++c) cell(r, c) = ModelCell{" ", attr_, colour_};
 }
 
 void TerminalModel::csi(std::string_view params, char final_byte) {
@@ -179,6 +179,12 @@ void TerminalModel::csi(std::string_view params, char final_byte) {
       else
         unknown_ += "ED " + std::string(params) + "; ";
       break;
+    case 'K':
+      if (p[0] == 0)
+        for (int c = col_; c <= cols_; ++c) cell(row_, c) = ModelCell{" ", attr_, colour_};
+      else
+        unknown_ += "EL " + std::string(params) + "; ";
+      break;
     case 'm':
       sgr(params);
       break;
@@ -188,21 +194,34 @@ void TerminalModel::csi(std::string_view params, char final_byte) {
 }
 
 void TerminalModel::sgr(std::string_view params) {
-  for (int p : numbers(params)) {
-    if (p == 0)
+  const std::vector<int> list = numbers(params);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const int p = list[i];
+    if (p == 48 && i + 2 < list.size() && list[i + 1] == 5) {
+      colour_ = "5;" + std::to_string(list[i + 2]);
+      i += 2;
+    } else if (p == 48 && i + 4 < list.size() && list[i + 1] == 2) {
+      colour_ = "2;" + std::to_string(list[i + 2]) + ";" + std::to_string(list[i + 3]) + ";" + std::to_string(list[i + 4]);
+      i += 4;
+    } else if (p == 0) {
       attr_ = 7;
-    else if (p == 5)
+      colour_.clear();
+    } else if (p == 49) {
+      colour_.clear();
+    } else if (p == 5) {
       attr_ |= 0x80;
-    else if (p == 25)
+    } else if (p == 25) {
       attr_ &= 0x7F;
-    else if (p >= 30 && p <= 37)
+    } else if (p >= 30 && p <= 37) {
       attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | kSwap[p - 30]);
-    else if (p >= 90 && p <= 97)
+    } else if (p >= 90 && p <= 97) {
       attr_ = static_cast<std::uint8_t>((attr_ & 0xF0) | (kSwap[p - 90] + 8));
-    else if (p >= 40 && p <= 47)
+    } else if (p >= 40 && p <= 47) {
       attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | (kSwap[p - 40] << 4));
-    else
+      colour_.clear();
+    } else {
       unknown_ += "SGR " + std::to_string(p) + "; ";
+    }
   }
 }
 

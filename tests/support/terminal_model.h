@@ -27,6 +27,8 @@ class TerminalModel {
   // The glyph (UTF-8) and PC attribute of a cell, counted from 1.
   const std::string& glyph(int row, int col) const { return cell(row, col).glyph; }
   std::uint8_t attr(int row, int col) const { return cell(row, col).attr; }
+  // A background set by an extended SGR 48 ("5;N" or "2;R;G;B"), else "".
+  const std::string& colour(int row, int col) const { return cell(row, col).colour; }
   int cursor_row() const { return row_; }
   int cursor_col() const { return col_; }
   bool cursor_visible() const { return visible_; }
@@ -36,6 +38,7 @@ class TerminalModel {
   struct ModelCell {
     std::string glyph = " ";
     std::uint8_t attr = 7;
+    std::string colour;
   };
   ModelCell& cell(int row, int col) { return cells_[(row - 1) * cols_ + (col - 1)]; }
   const ModelCell& cell(int row, int col) const { return cells_[(row - 1) * cols_ + (col - 1)]; }
@@ -52,6 +55,7 @@ class TerminalModel {
   bool wrap_pending_ = false;  // after the last column, as xterm does
   int top_ = 1, bottom_;       // the scrolling region
   std::uint8_t attr_ = 7;
+  std::string colour_;  // an extended background, or ""
   bool visible_ = true;
   int saved_row_ = 1, saved_col_ = 1;
   std::string pending_;  // an escape sequence or UTF-8 character cut short

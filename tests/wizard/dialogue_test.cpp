@@ -281,6 +281,51 @@ TEST(Wizard, TypicalRunRedirectedGivesTheTranscript) {
   EXPECT_EQ(w.files.contents("/WORK/FEU.BAS"), palette_bytes(3, std::vector<std::int16_t>{0, 4, 1, 6}));
 }
 
+// A display of the palette that keeps the progress it is handed each time,
+// with the screen as it stood then.
+struct RecordedProgress : PaletteDisplay {
+  const FakeDisplay* display = nullptr;
+  std::vector<PaletteProgress> seen;
+  std::vector<std::string> screens;
+  void show_palette(const PaletteProgress& progress) override {
+    seen.push_back(progress);
+    screens.push_back(display->dump());
+  }
+};
+
+// The palette is handed over after the count and after each accepted colour
+// (a refused one changes nothing), the last one making the file's palette;
+// nothing when standard output is not the screen.
+TEST(Wizard, ThePaletteAfterTheCountAndEachColour) {
+  Wizard w;
+  RecordedProgress rec;
+  rec.display = &w.fh.display;
+  w.con.palette_display = &rec;
+  w.answers({"3", "4", "9", "1", "6", "feu"});
+  EXPECT_EQ(w.run(), 0);
+  ASSERT_EQ(rec.seen.size(), 4u);
+  const std::int16_t codes[] = {0, 4, 1, 6};
+  for (std::int16_t given = 0; given <= 3; ++given) {
+    const PaletteProgress& p = rec.seen[static_cast<std::size_t>(given)];
+    EXPECT_EQ(p.count, 3);
+    EXPECT_EQ(p.given, given);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(p.colours[static_cast<std::size_t>(k)], k <= given ? codes[k] : 0) << given << " given, colour " << k;
+  }
+  const Palette palette = palette_model(3, std::vector<std::int16_t>{0, 4, 1, 6});
+  const PalettePanelView last = palette_panel_view(rec.seen[3]);
+  for (std::size_t i = 0; i < palette.size(); ++i) EXPECT_EQ(last.entries[i], palette[i]) << "entry " << i;
+  EXPECT_EQ(rec.screens[0], lines({kNames, kDigits})) << "after the count, before the first question";
+  EXPECT_EQ(rec.screens[3], lines({kNames, kDigits, "", question(1) + "4", question(2) + "9", question(2) + "1",
+                                   question(3) + "6"}));
+
+  Wizard redirected({.redirected = true, .input = "3\n4\n1\n6\nfeu\n"});
+  RecordedProgress none;
+  none.display = &redirected.fh.display;
+  redirected.con.palette_display = &none;
+  EXPECT_EQ(redirected.run(), 0);
+  EXPECT_TRUE(none.seen.empty());
+}
+
 TEST(Wizard, PrintCentredColumnFromRealHalfLength) {
   // column = 40 - floor(length / 2 + 1): odd lengths lose their half.
   struct Case {
