@@ -66,6 +66,9 @@ class FdStreamBuf final : public std::streambuf {
 
 // show and export: they never touch the terminal's modes.
 int run_palette(const CommandLine& command, bool utf8) {
+  // A standard output over the file size limit is an error of the write
+  // (EFBIG: one line, exit code 1), not a kill by SIGXFSZ.
+  const FileSizeSignalIgnored file_size_signal;
   std::vector<std::string_view> operands(command.operands.begin(), command.operands.end());
   FdStreamBuf out_buf(kStdoutFd), err_buf(kStderrFd);
   std::ostream out(&out_buf), err(&err_buf);

@@ -1,5 +1,7 @@
 #include "app/programs.h"
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,15 +29,25 @@ class CommandStreams : public PosixStreams {
   bool stdout_is_console() const override { return false; }
 };
 
-// A failure of `new`: its message on standard error instead of the report.
+// A failure of `new`: its message on standard error instead of the report;
+// none when standard output's reader went away, as for any filter.
 class StderrReporter : public FailureReporter {
  public:
-  explicit StderrReporter(const TerminalCharset* charset) : charset_(charset) {}
-  void report(ErrorCode code) override { tell_stderr(cp850::name_to_utf8(message_text(code)), charset_); }
+  StderrReporter(const TerminalCharset* charset, const PosixStreams& streams)
+      : charset_(charset), streams_(streams) {}
+  void report(ErrorCode code) override {
+    if (code == ErrorCode::kDeviceIo && streams_.write_error() == EPIPE) return;
+    tell_stderr(cp850::name_to_utf8(message_text(code)), charset_);
+  }
 
  private:
   const TerminalCharset* charset_;
+  const PosixStreams& streams_;
 };
+
+// The exit code of a run whose reader went away: the signal's, as if the
+// write had been killed by it.
+constexpr int kExitReaderGone = 128 + SIGPIPE;
 
 // After a refusal for the terminal's size, once the terminal is back.
 void tell_if_too_small(const Runtime& rt, const PosixTerminal& terminal, const TerminalCharset* charset) {
@@ -107,6 +119,9 @@ int run_new_command(const CommandLine& command, const TerminalCharset* charset) 
   // A file over the size limit is an error of the write (reported, the file
   // keeps what was written), not a kill.
   FileSizeSignalIgnored file_size_signal;
+  // A reader of standard output that went away is seen as EPIPE, whatever
+  // the disposition of SIGPIPE the process was started with.
+  const SignalIgnored pipe_signal(SIGPIPE);
   int code = 0;
   {
     Runtime rt;
@@ -114,7 +129,7 @@ int run_new_command(const CommandLine& command, const TerminalCharset* charset) 
     CommandStreams streams;
     // No terminal, no keyboard, no printer: nothing is drawn or awaited.
     rt.host = Host{nullptr, nullptr, &streams, &process, nullptr};
-    StderrReporter reporter(charset);
+    StderrReporter reporter(charset, streams);
     rt.failure_reporter = &reporter;
     describe_wizard_module(rt);
 
@@ -132,6 +147,15 @@ int run_new_command(const CommandLine& command, const TerminalCharset* charset) 
       write_palette_file(services.con, services.fs, source_file_name(command.output),
                          static_cast<std::int16_t>(command.colours.size()), list);
     });
+    // What the screen device gathered for standard output goes out now: a
+    // refusal of it is the device error that CONS: raises, not a success.
+    streams.flush_stdout();
+    if (streams.write_error() == EPIPE) {
+      code = kExitReaderGone;
+    } else if (streams.write_failed() && code == 0) {
+      reporter.report(ErrorCode::kDeviceIo);
+      code = number(ErrorCode::kDeviceIo);
+    }
   }
   return code;
 }

@@ -8,8 +8,20 @@
 # BENCH_PANE=COLSxROWS sets the pane of the scrn: runs (80x25 by default;
 # 130x30 shows the wizard's palette beside the screen).
 # Needs hyperfine, valgrind, strace, tmux, /usr/bin/time and a C compiler.
+#
+# With --check, only the batch run is measured and held to the budget of
+# bench/budget.sh (instructions, system calls), and its file to the C
+# program's bytes: exit code 1 when the run goes over or the file differs by
+# a byte. The program is the argument, else $TEINVOX_EXE. CI runs it on a
+# Release build. Needs valgrind, strace and a C compiler.
+#   usage: bench/batch.sh --check [path/to/teinvox]
 set -euo pipefail
-bin=$(realpath "${1:?usage: batch.sh path/to/teinvox [runs]}")
+check=0
+if [[ ${1:-} == --check ]]; then
+  check=1
+  shift
+fi
+bin=$(realpath "${1:-${TEINVOX_EXE:?usage: batch.sh [--check] path/to/teinvox [runs], or TEINVOX_EXE set}}")
 runs=${2:-200}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -21,7 +33,7 @@ cc -O2 -o floor "$here/floor.c"
 { echo 254; for k in $(seq 1 254); do echo $(((k % 7) + 1)); done; echo scrn:; } >answers.scrn
 
 mkdir -p t c p
-(cd t && "$bin" <../answers >/dev/null)
+(cd t && "$bin" <../answers >/dev/null) || { echo "the batch run failed: exit code $?" >&2; exit 1; }
 (cd c && ./../floor <../answers)
 cmp t/BENCH.BAS c/BENCH.BAS || { echo "the C program's file differs from teinvox's" >&2; exit 1; }
 cp t/BENCH.BAS p/source
@@ -36,6 +48,28 @@ syscalls() {
   strace -f -c -o "$work/strace.out" "$@" >/dev/null 2>&1
   awk '$NF == "total" {print $4}' "$work/strace.out"
 }
+
+if ((check)); then
+  . "$here/budget.sh"
+  rm -f t/BENCH.BAS
+  ins_t=$(cd t && instructions "$bin" <../answers)
+  ins_t=${ins_t//,/}
+  rm -f t/BENCH.BAS
+  sys_t=$(cd t && syscalls "$bin" <../answers)
+  cmp -s t/BENCH.BAS c/BENCH.BAS || { echo "the file of the measured run differs from the C program's" >&2; exit 1; }
+  over=0
+  report() {  # what measured budget
+    local verdict=within
+    (($2 > $3)) && verdict=OVER && over=1
+    printf '%-34s %9d  budget %9d  %s\n' "$1" "$2" "$3" "$verdict"
+  }
+  echo "batch run of $bin, 254 colours, file of $bytes bytes (the C program's)"
+  report "instructions (callgrind)" "${ins_t:-0}" "$budget_instructions"
+  report "system calls (strace -c -f)" "${sys_t:-0}" "$budget_syscalls"
+  ((over == 0)) || { echo "over the budget of bench/budget.sh" >&2; exit 1; }
+  exit 0
+fi
+
 # peak RSS: the median of nine runs (one run varies by a tenth or so with
 # the pages the kernel maps around each fault)
 # with the same standard input each time

@@ -338,7 +338,10 @@ std::optional<Key> next_key(Editor& ed) {
 }
 
 // The next byte of a redirected standard input as a key. CR, LF and CR LF
-// each end one line: an LF right after a CR is skipped, even across calls.
+// each end one line. The LF of a CR LF is taken with its CR when it is
+// already in hand (a regular file), so that the input is left after the
+// whole line end; otherwise (a pipe, where it may not have come yet) an LF
+// right after a CR is skipped when it comes, even across calls.
 std::optional<Key> next_byte(Editor& ed) {
   Console& con = ed.con;
   Runtime& rt = con.rt;
@@ -356,7 +359,13 @@ std::optional<Key> next_byte(Editor& ed) {
     poll_break(rt);
     return std::nullopt;
   }
-  if (b == '\r') con.skip_lf = true;
+  if (b == '\r') {
+    if (rt.host.streams->peek_stdin_in_hand() == '\n') {
+      rt.host.streams->get_stdin_byte();
+    } else {
+      con.skip_lf = true;
+    }
+  }
   if (b == '\n') b = '\r';
   return Key{static_cast<std::uint8_t>(b), 0, Key::Special::kNone, false};
 }

@@ -16,14 +16,28 @@ using HostFileText = FileText;
 int write_all(int fd, std::string_view bytes);
 
 // Reads the file at this host path (no DOS name rules). A directory is
-// EISDIR; a file of more than `limit` bytes is EFBIG.
+// EISDIR; a file of more than `limit` bytes is EFBIG. A named pipe without
+// a writer reads as empty, without waiting for one.
 HostFileText read_host_file(const std::string& path, std::size_t limit);
 
-// Writes the bytes to a temporary file in the target's directory and renames
-// it over the target; returns 0, or the errno of the failure, after which the
-// target is as it was and the temporary file is gone. A new file gets the
+// Replaces the target by the bytes; returns 0, or the errno of the failure,
+// after which the target is as it was and nothing is left behind. The bytes
+// go to an unnamed file in the target's directory (O_TMPFILE), which is then
+// linked as the target when there is none, else linked under a temporary
+// name and renamed over it: a process killed at any moment leaves nothing
+// but in the instant between that link and the rename. Where the file
+// system has no unnamed files, replace_host_file_named. A new file gets the
 // mode a created file would (0666 less the umask), a replaced one keeps its.
+// A file over the size limit is EFBIG, not a kill by SIGXFSZ.
 int replace_host_file(const std::string& path, std::string_view bytes);
+
+// The same through a named temporary file `.teinvox-XXXXXX` in the target's
+// directory, renamed over it. Every signal that can be held is held while
+// that file exists; one that ends the process, come during a step (the
+// write, the fsync), ends the replacement after it: the file is removed,
+// the target kept, and the signal takes effect. Only a SIGKILL can leave
+// the file behind.
+int replace_host_file_named(const std::string& path, std::string_view bytes);
 
 // The commands' files on this machine's file system.
 class PosixPaletteFiles final : public PaletteFiles {

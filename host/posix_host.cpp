@@ -166,6 +166,7 @@ void PosixStreams::write_all(std::string_view& bytes) {
       wait_fd(out_fd_, POLLOUT);
     } else {
       write_failed_ = true;
+      if (write_error_ == 0) write_error_ = n < 0 ? errno : EIO;
       return;
     }
   }
@@ -208,6 +209,11 @@ int PosixStreams::fill_block() {
     if (errno != EINTR) return -1;
     if (interrupt_poll) interrupt_poll->poll_interrupted();
   }
+}
+
+int PosixStreams::peek_stdin_in_hand() {
+  if (in_next_ == in_end_ && (in_kind() != InKind::kRegular || fill_block() <= 0)) return -1;
+  return *in_next_;
 }
 
 void PosixStreams::give_back_stdin() {
@@ -291,13 +297,13 @@ void reset_signal_handling() {
   }
 }
 
-FileSizeSignalIgnored::FileSizeSignalIgnored() {
+SignalIgnored::SignalIgnored(int signo) : signo_(signo) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGXFSZ, &ignore, &old_);
+  ::sigaction(signo_, &ignore, &old_);
 }
 
-FileSizeSignalIgnored::~FileSizeSignalIgnored() { ::sigaction(SIGXFSZ, &old_, nullptr); }
+SignalIgnored::~SignalIgnored() { ::sigaction(signo_, &old_, nullptr); }
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 

@@ -38,6 +38,9 @@ class PosixStreams : public Streams {
   // far side sees the prompt before the answer is awaited). A regular file
   // answers nobody's prompt: its reads do not hand the output on.
   int read_stdin_byte() override;
+  // In hand: what is read ahead, and in a regular file the next byte,
+  // which a read gives at once; a pipe's or a terminal's next byte is not.
+  int peek_stdin_in_hand() override;
   // Puts a regular file's offset back just after the last byte used, as a
   // byte-by-byte reading leaves it, for whoever reads the file next. Run by
   // the destructor, so at every end of the run.
@@ -51,6 +54,8 @@ class PosixStreams : public Streams {
   // Asked before a read that may block (not of a regular file).
   BeforeBlocking* before_blocking = nullptr;
   bool write_failed() const override { return write_failed_; }
+  // The errno of the refusal (EPIPE: the reader went away), 0 before one.
+  int write_error() const { return write_error_; }
 
  private:
   // Writes bytes, taking off what went out; on a failure or a poll that
@@ -65,6 +70,7 @@ class PosixStreams : public Streams {
 
   int in_fd_, out_fd_;
   bool write_failed_ = false;
+  int write_error_ = 0;
   mutable int out_is_tty_ = -1;  // asked once
   mutable InKind in_kind_ = InKind::kUnknown;
   // The buffer of a gathered standard output (out_cap_ bytes, at least
@@ -121,17 +127,24 @@ class SignalHandling {
   SignalHandling& operator=(const SignalHandling&) = delete;
 };
 
-// While it lives, a file over the size limit is an error of the write
-// (EFBIG), not a kill by SIGXFSZ.
-class FileSizeSignalIgnored {
+// While it lives, the signal is ignored, and put back as found at its end:
+// SIGXFSZ makes a file over the size limit an error of the write (EFBIG),
+// SIGPIPE a closed pipe one (EPIPE), instead of a kill.
+class SignalIgnored {
  public:
-  FileSizeSignalIgnored();
-  ~FileSizeSignalIgnored();
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+  explicit SignalIgnored(int signo);
+  ~SignalIgnored();
+  SignalIgnored(const SignalIgnored&) = delete;
+  SignalIgnored& operator=(const SignalIgnored&) = delete;
 
  private:
+  int signo_;
   struct sigaction old_{};
+};
+
+class FileSizeSignalIgnored : public SignalIgnored {
+ public:
+  FileSizeSignalIgnored() : SignalIgnored(SIGXFSZ) {}
 };
 
 inline constexpr int kStdoutFd = 1;

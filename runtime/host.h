@@ -118,6 +118,9 @@ class Streams {
   // Hands on what write_stdout still holds; called before every wait for
   // input and at the exit.
   virtual void flush_stdout() {}
+  // The next byte of standard input when it is already in hand (read ahead),
+  // without taking it; -1 when getting it might wait for more input.
+  virtual int peek_stdin_in_hand() { return in_next_ != in_end_ ? *in_next_ : -1; }
   // Whether standard output has refused bytes (full device, closed pipe):
   // they are lost.
   virtual bool write_failed() const { return false; }

@@ -126,7 +126,7 @@ same_bytes "$work/expected2" "$work/out" "transcript"
 
 # One answers file shared with a second reader: after the run, however it
 # ends, the next reader gets exactly the bytes the wizard did not use (with CR
-# LF the LF of the last answer is still there: its line ended at the CR).
+# LF the whole line end of the last answer is used: its LF was read ahead).
 shared() {  # label answers-printf-format rest-printf-format exit-code
   case="shared-$1"
   printf "$2$3" >"$work/answers"
@@ -137,9 +137,21 @@ shared() {  # label answers-printf-format rest-printf-format exit-code
   same_bytes "$work/rest.expected" "$work/rest" "what the second reader got"
 }
 shared end '3\n4\n1\n6\nfeu\n' 'suite\nencore\n' 0
-shared crlf '3\r\n4\r\n1\r\n6\r\nfeu\r' '\nsuite\r\n' 0
+shared crlf '3\r\n4\r\n1\r\n6\r\nfeu\r\n' 'suite\r\n' 0
+shared cr '3\r4\r1\r6\rfeu\r' 'suite\r' 0
 shared error '3\n4\n1\n6\nFEU.BAS\n' 'suite\n' 64
 shared refused-first '1\n3\n4\n1\n6\nfeu\n' '' 0
 shared long "254\n$(for k in $(seq 1 254); do printf '%d\\n' $(((k % 7) + 1)); done)feu\n" "$(seq 1 2000 | tr '\n' ' ')" 0
+
+# Two runs of the wizard on one CR LF answers file, one after the other:
+# the second starts at its own first answer and writes the same transcript.
+case=crlf-two-runs
+sed 's/$/\r/' "$data/typical.answers" >"$work/answers"
+cat "$work/answers" "$work/answers" >"$work/answers2"
+rm -rf "$work/run" && mkdir -p "$work/run"
+(cd "$work/run" && { "$bin" >"$work/t1"; echo $? >"$work/rc1"; "$bin" >"$work/t2"; echo $? >"$work/rc2"; } <"$work/answers2")
+[[ $(cat "$work/rc1") == 0 && $(cat "$work/rc2") == 0 ]] || fail "exit codes $(cat "$work/rc1") and $(cat "$work/rc2")"
+same_bytes "$data/typical.transcript" "$work/t1" "the first run's transcript"
+same_bytes "$data/typical.transcript" "$work/t2" "the second run's transcript"
 
 finish redirected

@@ -366,6 +366,38 @@ TEST(PosixStreams, RegularFileInputIsGivenBackAfterTheLastByteUsed) {
   ::close(fd);
 }
 
+// The byte after a CR, for a line end to take its LF along: in hand in a
+// regular file even across the edge of a block, never in a pipe, where it
+// may be still to come.
+TEST(PosixStreams, NextByteInHandOfARegularFileButNotOfAPipe) {
+  char name[] = "/tmp/teinvox-peek-XXXXXX";
+  const int fd = ::mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ::unlink(name);
+  std::string text(PosixStreams::kInBlock - 1, 'a');
+  text += "\r\nb";
+  ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  {
+    PosixStreams streams(fd, 1);
+    EXPECT_EQ(streams.peek_stdin_in_hand(), 'a') << "before the first block";
+    for (std::size_t i = 0; i < PosixStreams::kInBlock; ++i) streams.get_stdin_byte();
+    EXPECT_EQ(streams.peek_stdin_in_hand(), '\n') << "the first byte of the next block";
+    EXPECT_EQ(streams.peek_stdin_in_hand(), '\n') << "not taken by looking";
+    EXPECT_EQ(streams.get_stdin_byte(), '\n');
+    EXPECT_EQ(streams.get_stdin_byte(), 'b');
+    EXPECT_EQ(streams.peek_stdin_in_hand(), -1) << "the end";
+  }
+  ::close(fd);
+
+  Pipe p;
+  PosixStreams streams(p.r, 1);
+  ASSERT_EQ(::write(p.w, "\r\n", 2), 2);
+  EXPECT_EQ(streams.read_stdin_byte(), '\r');
+  EXPECT_EQ(streams.peek_stdin_in_hand(), -1) << "a pipe's next byte is not read ahead";
+  EXPECT_EQ(streams.read_stdin_byte(), '\n');
+}
+
 // The terminal's gathered output is shown before the process blocks: a read
 // of a pipe, a sleep; not a read of a regular file, which answers at once.
 TEST(PosixStreams, PipeReadsAndSleepsAskForWhatIsGatheredToBeShown) {
