@@ -56,7 +56,7 @@ constexpr bool has_byte_below(std::uint64_t w) {
 
 // Whether some byte of the text is below Limit; exact.
 template <unsigned Limit>
-bool has_byte_below(std::string_view bytes) {
+TEINVOX_ALWAYS_INLINE bool has_byte_below(std::string_view bytes) {
   const char* p = bytes.data();
   const std::size_t n = bytes.size();
   if (n >= 8) {
