@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <ctime>
 
 #include "host/posix_host.h"
@@ -116,6 +117,22 @@ mode_t new_file_mode(const std::string& path) {
   return 0666 & ~mask;
 }
 
+// OUT that exists and is a device, a pipe or a socket (/dev/null,
+// /dev/stdout, a FIFO) is written to as it is: renaming a file over it would
+// replace the node itself (as root, /dev/null would become a plain file).
+// Empty when OUT is anything else, for the replacement to go on.
+std::optional<int> write_to_special(const std::string& path, std::string_view bytes) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return std::nullopt;
+  // Not blocked by a FIFO without a reader (ENXIO); blocking once open.
+  Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) return errno;
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  if (const int error = write_all(fd.get(), bytes)) return error;
+  return close_checked(fd);
+}
+
 }  // namespace
 
 int write_all(int fd, std::string_view bytes) {
@@ -171,6 +188,7 @@ HostFileText read_host_file(const std::string& path, std::size_t limit) {
 
 int replace_host_file_named(const std::string& path, std::string_view bytes) {
   const FileSizeSignalIgnored no_size_signal;
+  if (const std::optional<int> special = write_to_special(path, bytes)) return *special;
   std::string temp = directory_of(path);
   temp += (temp.back() == '/' ? "" : "/");
   temp += ".teinvox-XXXXXX";
@@ -193,6 +211,7 @@ int replace_host_file_named(const std::string& path, std::string_view bytes) {
 int replace_host_file(const std::string& path, std::string_view bytes) {
   // A file over the size limit is an error of the write (EFBIG), not a kill.
   const FileSizeSignalIgnored no_size_signal;
+  if (const std::optional<int> special = write_to_special(path, bytes)) return *special;
   const std::string dir = directory_of(path);
   const mode_t mode = new_file_mode(path);
   Fd fd(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));

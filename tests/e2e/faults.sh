@@ -63,9 +63,9 @@ row missing
 run new -o nodir/feu 4 1 6
 expect 76 "teinvox: Chemin d'accès introuvable"
 run show missing.bas
-expect 1 "teinvox: missing.bas: No such file or directory"
+expect 1 "teinvox: missing.bas: No such file or directory (nor MISSING.BAS in any letter case)"
 run export missing.bas out.gpl
-expect 1 "teinvox: missing.bas: No such file or directory"
+expect 1 "teinvox: missing.bas: No such file or directory (nor MISSING.BAS in any letter case)"
 on_disk BIG.BAS FEU.BAS
 
 # --- a folder ---------------------------------------------------------------
@@ -125,14 +125,18 @@ rm HUGE.BAS
 rc=$?
 expect 1 "teinvox: standard output: File too large"
 rm listing
-for f in png gpl pal hex; do
+# Every format that outgrows one 1024-byte block (the .act table is 768
+# bytes, the program's picture 1,004: the 32-pixel swatch row stands for PNG).
+for f in png gpl pal hex ase txt css json ggr; do
   echo old >"out.$f"
-  (ulimit -f 1; "$bin" export BIG.BAS "out.$f" >out 2>err)
+  swatch=()
+  [[ $f == png ]] && swatch=(--swatch=32)
+  (ulimit -f 1; "$bin" export "${swatch[@]}" BIG.BAS "out.$f" >out 2>err)
   rc=$?
   expect 1 "teinvox: out.$f: File too large"
   [[ $(cat "out.$f") == old ]] || fail "out.$f is not the old one"
 done
-on_disk BIG.BAS FEU.BAS out.gpl out.hex out.pal out.png
+on_disk BIG.BAS FEU.BAS out.ase out.css out.ggr out.gpl out.hex out.json out.pal out.png out.txt
 
 # --- a full file system: a small tmpfs, which only root may mount -----------
 row full-disk
@@ -184,7 +188,7 @@ done
 rc=$?
 expect 1 "teinvox: standard output: No space left on device"
 run export FEU.BAS /dev/full
-expect 2 "teinvox: export: unknown extension of '/dev/full' (use .png, .gpl, .pal or .hex)
+expect 2 "teinvox: export: unknown extension of '/dev/full' (use .png, .gpl, .pal, .hex, .act, .ase, .txt, .css, .json or .ggr)
 Try 'teinvox --help'."
 on_disk BIG.BAS FEU.BAS
 

@@ -3,7 +3,9 @@
 // signal) and what it leaves on disk.
 #include "host/host_file.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +137,31 @@ TEST_F(HostFileTest, RefusalsLeaveNothing) {
     EXPECT_EQ(way.replace((dir / "taken.png").string(), "x"), EISDIR) << way.name;
     EXPECT_EQ(way.replace((dir / "none" / "out.png").string(), "x"), ENOENT) << way.name;
     EXPECT_EQ(names(), std::vector<std::string>{"taken.png"}) << way.name;
+  }
+}
+
+// A device or a pipe given as OUT is written to, never renamed over: as
+// root a rename would turn /dev/null into a plain file.
+TEST_F(HostFileTest, DevicesAndPipesAreWrittenToNotReplaced) {
+  const fs::path null_link = dir / "null.hex";
+  fs::create_symlink("/dev/null", null_link);
+  const fs::path fifo = dir / "pipe.gpl";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const Way& way : kWays) {
+    EXPECT_EQ(way.replace(null_link.string(), "x\n"), 0) << way.name;
+    EXPECT_TRUE(fs::is_symlink(null_link)) << way.name;
+
+    // Without a reader the pipe refuses at once instead of blocking.
+    EXPECT_EQ(way.replace(fifo.string(), "x\n"), ENXIO) << way.name;
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(way.replace(fifo.string(), "through the pipe\n"), 0) << way.name;
+    char got[64] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 17) << way.name;
+    EXPECT_STREQ(got, "through the pipe\n") << way.name;
+    ::close(reader);
+    EXPECT_TRUE(fs::is_fifo(fifo)) << way.name;
+    EXPECT_EQ(names(), (std::vector<std::string>{"null.hex", "pipe.gpl"})) << way.name;
   }
 }
 
