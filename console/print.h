@@ -38,7 +38,7 @@ struct ChannelLinePrinter {
     if (items.size() > kGathered) {
       for (std::size_t i = 0; i < items.size(); ++i) {
         const auto* text = std::get_if<std::string_view>(&items[i]);
-        print_item(con, channel, text ? PrintItem{*text} : PrintItem{std::get<float>(items[i])},
+        print_item(con, channel, text ? PrintItem{*text} : PrintItem{*std::get_if<float>(&items[i])},
                    i + 1 == items.size());
       }
       return;
@@ -50,7 +50,7 @@ struct ChannelLinePrinter {
     TEINVOX_UNROLL(4)
     for (std::size_t i = 0; i < items.size(); ++i) {
       const auto* text = std::get_if<std::string_view>(&items[i]);
-      texts[i] = text ? *text : con.single_texts.item_text(std::get<float>(items[i]), spares[i]);
+      texts[i] = text ? *text : con.single_texts.item_text(*std::get_if<float>(&items[i]), spares[i]);
     }
     channel_print_line(con.fs, channel, items.size(), [&texts](std::size_t i) { return texts[i]; });
   }
