@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/run_services.h"
 #include "host/posix_terminal.h"
 #include "host/terminfo.h"
 #include "files/channel.h"
@@ -106,24 +106,19 @@ int run_wizard_program(TerminalCharset* charset, bool preview) {
   PosixFiles host_files;
   // A signal can end a run whose device stopped taking bytes.
   host_files.interrupt_poll = &break_poll;
-  FileServices fs(rt, host_files);
-  register_device_kinds(fs);  // the device kinds exist before the entry runs
-
-  Console con(rt, fs);
-  connect_console(con);
-  connect_file_services(fs);
+  RunServices services(rt, host_files);
   // 24-bit colour where COLORTERM says the terminal has it; else the panel
   // needs the 256 colours of the terminal's entry.
   const std::optional<std::string> colorterm = process.getenv("COLORTERM");
   const bool truecolour = colorterm && (*colorterm == "truecolor" || *colorterm == "24bit");
   if (preview && terminal->present() && (truecolour || sequences.colours >= 256)) {
     terminal->enable_palette_panel(truecolour);
-    con.palette_display = terminal.get();
+    services.con.palette_display = terminal.get();
   }
 
   const int code = run_to_end(rt, [&] {
     start_program(rt);
-    run_wizard(con, fs);
+    run_wizard(services.con, services.fs);
   });
   streams.flush_stdout();
   terminal->give_back();
@@ -150,11 +145,7 @@ int run_new_command(const CommandLine& command, const TerminalCharset* charset) 
     describe_wizard_module(rt);
 
     PosixFiles host_files;
-    FileServices fs(rt, host_files);
-    register_device_kinds(fs);
-    Console con(rt, fs);
-    connect_console(con);
-    connect_file_services(fs);
+    RunServices services(rt, host_files);
 
     std::vector<std::int16_t> list(command.colours.size() + 1, 0);
     for (std::size_t k = 0; k < command.colours.size(); ++k) list[k + 1] = command.colours[k];
@@ -164,7 +155,7 @@ int run_new_command(const CommandLine& command, const TerminalCharset* charset) 
       rt.stdin_redirected = true;
       rt.stdout_redirected = true;
       rt.phase = RunPhase::kRunning;
-      write_palette_file(con, fs, source_file_name(command.output),
+      write_palette_file(services.con, services.fs, source_file_name(command.output),
                          static_cast<std::int16_t>(command.colours.size()), list);
     });
     // What the screen device gathered for standard output goes out now: a

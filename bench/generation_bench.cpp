@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include "console/run_services.h"
 #include "files/channel.h"
 #include "runtime/run_state.h"
 #include "wizard/dialogue.h"
@@ -75,10 +75,9 @@ void BM_GenerateThroughTheChannel254(benchmark::State& state) {
     state.PauseTiming();
     Runtime rt;
     CreatedFiles files;
-    FileServices fs(rt, files);
-    Console con(rt, fs);
+    RunServices services(rt, files);
     state.ResumeTiming();
-    write_palette_file(con, fs, "bench.bas", 254, list);
+    write_palette_file(services.con, services.fs, "bench.bas", 254, list);
     bytes = files.inner.written;
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "runtime/keys.h"
-#include "console/console.h"
+#include "console/console_services.h"
 #include "console/output.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"
@@ -45,15 +45,15 @@ void steps_left(Editor& ed, std::size_t n) {
   for (; n > 0; --n) step_left(ed);
 }
 
-void echo_char(Editor& ed, std::uint8_t b) {
-  if (ed.echo) echo_char(ed.con, b);
+void editor_echo(Editor& ed, std::uint8_t b) {
+  if (ed.echo) echo_typed_char(ed.con, b);
 }
 
 // A cursor left in the pending wrap shows at column 1 of the next row: the
 // character under it (a blank at the end) is written and stepped back over.
 void settle_pending_wrap(Editor& ed) {
   if (!ed.echo || cursor(ed.con.screen).col != kPendingWrapColumn) return;
-  echo_char(ed, ed.index < ed.line.size() ? static_cast<std::uint8_t>(ed.line[ed.index]) : ' ');
+  editor_echo(ed, ed.index < ed.line.size() ? static_cast<std::uint8_t>(ed.line[ed.index]) : ' ');
   step_left(ed);
 }
 
@@ -62,7 +62,7 @@ void move_to(Editor& ed, std::size_t target) {
   if (target < ed.index) {
     steps_left(ed, ed.index - target);
   } else {
-    for (std::size_t i = ed.index; i < target; ++i) echo_char(ed, static_cast<std::uint8_t>(ed.line[i]));
+    for (std::size_t i = ed.index; i < target; ++i) editor_echo(ed, static_cast<std::uint8_t>(ed.line[i]));
   }
   ed.index = target;
   settle_pending_wrap(ed);
@@ -74,9 +74,9 @@ void redraw(Editor& ed, std::size_t s, std::size_t f, std::size_t old_len) {
   if (!ed.echo) return;
   const std::size_t len = ed.line.size();
   steps_left(ed, s - f);
-  for (std::size_t i = f; i < len; ++i) echo_char(ed, static_cast<std::uint8_t>(ed.line[i]));
+  for (std::size_t i = f; i < len; ++i) editor_echo(ed, static_cast<std::uint8_t>(ed.line[i]));
   if (old_len > len) {
-    for (std::size_t i = len; i < old_len; ++i) echo_char(ed, ' ');
+    for (std::size_t i = len; i < old_len; ++i) editor_echo(ed, ' ');
     steps_left(ed, old_len - len);
   }
   steps_left(ed, len - ed.index);
@@ -148,12 +148,12 @@ void act_enter(Editor& ed) {
   if ((rt.stdout_redirected && !rt.answers_echoed) || printer_echo(rt)) {
     const bool on_screen = !rt.stdout_redirected && ed.echo;
     if (on_screen) steps_left(ed, screen_index);
-    write_text(con, ed.line);
+    output_text(con, ed.line);
     if (on_screen) screen_index = ed.line.size();
   }
   if (ed.echo) {
     for (std::size_t i = screen_index; i < ed.line.size(); ++i)
-      echo_char(con, static_cast<std::uint8_t>(ed.line[i]));
+      echo_typed_char(con, static_cast<std::uint8_t>(ed.line[i]));
     move_cursor(con.screen, at_enter.row, at_enter.col);
   }
   ed.done = true;
@@ -396,7 +396,7 @@ void edit_line(Console& con, std::string& line) {
   hide_cursor(con.screen);
   // Typing starts at column 1 of the next row, with the cursor visible there.
   if (ed.echo && cursor(con.screen).col == kPendingWrapColumn) {
-    echo_char(con, ' ');
+    echo_typed_char(con, ' ');
     step_left(ed);
   }
   while (!ed.done) {

@@ -2,7 +2,7 @@
 // answer that cannot be taken.
 #include "console/line_input.h"
 
-#include "console/console.h"
+#include "console/console_services.h"
 #include "console/convert.h"
 #include "console/line_editor.h"
 #include "console/output.h"
@@ -22,7 +22,7 @@ void end_answer_line(Console& con) {
     con.stream_column = 1;  // the terminal has ended the line itself
     return;
   }
-  new_line(con);
+  output_new_line(con);
   if (con.rt.stdout_redirected && !con.rt.stdin_redirected) model_new_line(con.screen);
 }
 
@@ -39,8 +39,8 @@ template <class Take>
 void ask(Console& con, std::string_view prompt, std::uint8_t flags, Take take) {
   std::string line;
   for (;;) {
-    write_text(con, prompt);
-    if (!(flags & kNoQuestionMark)) write_text(con, kQuestionMark);
+    output_text(con, prompt);
+    if (!(flags & kNoQuestionMark)) output_text(con, kQuestionMark);
     edit_line(con, line);
     if (!(flags & kNoLineEnd)) end_answer_line(con);
 
@@ -52,12 +52,12 @@ void ask(Console& con, std::string_view prompt, std::uint8_t flags, Take take) {
       return;
     }
     if (outcome.error != ErrorCode::kNone) {
-      new_line(con);
-      write_text(con, message_text(outcome.error));
+      output_new_line(con);
+      output_text(con, message_text(outcome.error));
     }
-    new_line(con);
-    write_text(con, message_text(TextId::kRedo));
-    new_line(con);
+    output_new_line(con);
+    output_text(con, message_text(TextId::kRedo));
+    output_new_line(con);
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "console/console.h"
+#include "console/console_services.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"
-#include "runtime/word_bytes.h"
+#include "runtime/fast_bytes.h"
 
 namespace teinvox {
 namespace {
@@ -36,39 +36,16 @@ void echo_line_end(Console& con) {
 }
 
 // Bytes without line ends, to a standard output that is not the console.
-[[gnu::always_inline]] inline void stream_bytes(Console& con, std::string_view bytes) {
+TEINVOX_ALWAYS_INLINE void stream_bytes(Console& con, std::string_view bytes) {
   if (bytes.empty()) return;
   if (Streams* s = con.rt.host.streams) s->put_stdout(bytes);
   con.stream_column += static_cast<int>(bytes.size());
   if (echoing(con)) echo_bytes(con, bytes);
 }
 
-using word_bytes::load4;
-using word_bytes::load8;
-
-// Whether some byte of the word is a control byte below 14 (both line ends
-// are); exact.
-bool has_low_byte(std::uint64_t w) { return word_bytes::has_byte_below<14>(w); }
-
-// False when the bytes surely hold no line end: a few words looked at
-// together (overlapping at the end), as prompts and answers have no control
-// byte at all.
-bool may_hold_line_end(std::string_view bytes) {
-  const char* p = bytes.data();
-  const std::size_t n = bytes.size();
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8)
-      if (has_low_byte(load8(p + i))) return true;
-    return has_low_byte(load8(p + n - 8));
-  }
-  if (n >= 4) return has_low_byte(load4(p) | std::uint64_t{load4(p + n - 4)} << 32);
-  const auto low = [](char c) { return static_cast<unsigned char>(c) < 14; };
-  return n > 0 && (low(p[0]) || low(p[n / 2]) || low(p[n - 1]));
-}
-
 // One byte on the screen model: a line end moves to the next row, the bell
 // rings, the other control bytes are shown as their glyphs.
-void screen_char(Console& con, std::uint8_t b, bool to_printer) {
+void put_on_model(Console& con, std::uint8_t b, bool to_printer) {
   if (is_line_end(b)) {
     model_new_line(con.screen);
     if (to_printer) echo_line_end(con);
@@ -84,23 +61,23 @@ void screen_char(Console& con, std::uint8_t b, bool to_printer) {
 
 }  // namespace
 
-void write_char_on_screen(Console& con, std::uint8_t b) { screen_char(con, b, echoing(con)); }
+void show_char(Console& con, std::uint8_t b) { put_on_model(con, b, echoing(con)); }
 
-void new_line_on_screen(Console& con) {
+void show_new_line(Console& con) {
   model_new_line(con.screen);
   if (echoing(con)) echo_line_end(con);
 }
 
-void echo_char(Console& con, std::uint8_t b) {
+void echo_typed_char(Console& con, std::uint8_t b) {
   if (con.rt.stdin_redirected && con.rt.stdout_redirected) return;
-  screen_char(con, b, false);
+  put_on_model(con, b, false);
 }
 
-void write_char(Console& con, std::uint8_t b) {
+void output_char(Console& con, std::uint8_t b) {
   if (!con.rt.stdout_redirected) {
-    write_char_on_screen(con, b);
+    show_char(con, b);
   } else if (is_line_end(b)) {
-    new_line(con);
+    output_new_line(con);
   } else {
     stream_bytes(con, std::string_view(reinterpret_cast<const char*>(&b), 1));
   }
@@ -108,10 +85,10 @@ void write_char(Console& con, std::uint8_t b) {
 
 namespace {
 
-// write_text of a text with a line end, or on the screen.
-[[gnu::noinline]] void write_text_in_pieces(Console& con, std::string_view text) {
+// output_text of a text with a line end, or on the screen.
+TEINVOX_NEVER_INLINE void output_text_in_pieces(Console& con, std::string_view text) {
   if (!con.rt.stdout_redirected) {
-    for (unsigned char b : text) write_char_on_screen(con, b);
+    for (unsigned char b : text) show_char(con, b);
     return;
   }
   // On a stream the bytes between line ends go out in one write.
@@ -119,7 +96,7 @@ namespace {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!is_line_end(static_cast<std::uint8_t>(text[i]))) continue;
     stream_bytes(con, text.substr(start, i - start));
-    new_line(con);
+    output_new_line(con);
     start = i + 1;
   }
   stream_bytes(con, text.substr(start));
@@ -127,18 +104,19 @@ namespace {
 
 }  // namespace
 
-void write_text(Console& con, std::string_view text) {
+void output_text(Console& con, std::string_view text) {
   if (text.empty()) return;
-  if (con.rt.stdout_redirected && !may_hold_line_end(text)) {
+  // Both line ends are below 14; prompts and answers have no control byte.
+  if (con.rt.stdout_redirected && !fast_bytes::has_byte_below<14>(text)) {
     stream_bytes(con, text);
     return;
   }
-  write_text_in_pieces(con, text);
+  output_text_in_pieces(con, text);
 }
 
-void new_line(Console& con) {
+void output_new_line(Console& con) {
   if (!con.rt.stdout_redirected) {
-    new_line_on_screen(con);
+    show_new_line(con);
     return;
   }
   // What write_stdout_line_end does for a stream, without the round trip

@@ -6,22 +6,23 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/console_services.h"
 
 namespace teinvox {
 
-// The lower operations: output goes to standard output when it is not the
-// console, else to the screen, with the printer echo.
-void write_char(Console& con, std::uint8_t b);
-void write_text(Console& con, std::string_view text);
-void new_line(Console& con);
-// The line editor's echo: on the screen, never to the printer; nowhere when
-// both standard streams are redirected.
-void echo_char(Console& con, std::uint8_t b);
-// Output on the screen model only, whatever standard output is (with the
-// printer echo).
-void write_char_on_screen(Console& con, std::uint8_t b);
-void new_line_on_screen(Console& con);
+// Three ways a character goes out, each with its own name:
+// output_*: the console's output, to standard output when it is not the
+// console, else on the screen model; with the printer echo.
+void output_char(Console& con, std::uint8_t b);
+void output_text(Console& con, std::string_view text);
+void output_new_line(Console& con);
+// show_*: on the screen model whatever standard output is (the run-time's
+// own text); with the printer echo.
+void show_char(Console& con, std::uint8_t b);
+void show_new_line(Console& con);
+// The line editor's echo of a typed character: on the screen model, never
+// to the printer; nowhere when both standard streams are redirected.
+void echo_typed_char(Console& con, std::uint8_t b);
 // Hands the image to the display when it changed since the last refresh,
 // and the printer what it was given since its last flush. The check is
 // inline: most calls find nothing to do.

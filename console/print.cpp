@@ -5,20 +5,21 @@
 #include <string>
 #include <variant>
 
-#include "console/console.h"
+#include "console/console_services.h"
 #include "console/number_text.h"
 #include "console/output.h"
 #include "files/channel.h"
+#include "runtime/fast_bytes.h"
 #include "runtime/run_state.h"
 
 namespace teinvox {
 
 namespace {
 
-[[gnu::noinline]] void print_on_screen(Console& con, std::string_view text, bool end_line) {
-  if (needs_new_line(output_column(con), text.size(), kScreenCols)) new_line(con);
-  write_text(con, text);
-  if (end_line) new_line(con);
+TEINVOX_NEVER_INLINE void print_on_screen(Console& con, std::string_view text, bool end_line) {
+  if (needs_new_line(output_column(con), text.size(), kScreenCols)) output_new_line(con);
+  output_text(con, text);
+  if (end_line) output_new_line(con);
   refresh_screen(con);
 }
 

@@ -9,6 +9,7 @@
 #include "files/canonical_name.h"
 #include "files/host_path.h"
 #include "files/host_refusals.h"
+#include "runtime/fast_bytes.h"
 #include "runtime/run_state.h"
 
 namespace teinvox {
@@ -155,6 +156,47 @@ std::optional<WorkingDirectory> working_directory(FileServices& fs) {
 
 bool valid_number(std::int16_t channel) { return channel >= 1 && channel <= kLastChannel; }
 
+// The channel's table entry when channel is a valid number, else null.
+Channel* channel_of(FileServices& fs, std::int16_t channel) {
+  return valid_number(channel) ? fs.channels[channel].get() : nullptr;
+}
+
+// The line and its line end, gathered first, into the buffer of a disk file
+// with no width, flushing it each time it is full and a further byte comes,
+// when the line holds no control byte: what its items one by one would do
+// then. False, and nothing taken, otherwise.
+bool pour_line_into_buffer(FileServices& fs, Channel& ch, std::span<const std::string_view> items) {
+  std::uint8_t line[kDiskBufferSize];
+  std::size_t at = 0;
+  for (std::string_view item : items) {
+    const std::size_t n = item.size();
+    if (at + n + 2 > sizeof line || !fast_bytes::copy_printable(line + at, item.data(), n)) return false;
+    at += n;
+  }
+  line[at] = kCr;
+  line[at + 1] = kLf;
+  // At a flush the items would have counted the column up to there (0 once
+  // the CR is in) and left the channel current.
+  fs.current = &ch;
+  const std::uint8_t* p = line;
+  std::size_t rest = at + 2;
+  std::size_t item_bytes = at;  // still to come before the CR
+  for (;;) {
+    const std::size_t k = std::min<std::size_t>(rest, ch.capacity - ch.fill);
+    std::memcpy(ch.buffer.get() + ch.fill, p, k);
+    ch.fill = static_cast<std::uint16_t>(ch.fill + k);
+    ch.column = k <= item_bytes ? static_cast<std::uint8_t>(ch.column + k) : 0;  // wraps at 256
+    item_bytes -= std::min(k, item_bytes);
+    p += k;
+    rest -= k;
+    if (rest == 0) break;
+    flush(fs, ch, false);
+  }
+  ch.column = 0;
+  fs.current = nullptr;  // a disk file does nothing more at the statement's end
+  return true;
+}
+
 }  // namespace
 
 FileServices::FileServices(Runtime& rt_in, HostFiles& host_in) : rt(rt_in), host(host_in) {}
@@ -200,7 +242,7 @@ void open_for_output(FileServices& fs, std::string_view name, std::int16_t chann
   const HandleKind kind = fs.host.kind_of(handle);
   if (kind == HandleKind::kDisk) {
     ch->truncate_pending = true;
-    ch->direct_items = ch->mode == ChannelMode::kOutput && ch->width == kNoLineLimit;
+    ch->direct_items = ch->width == kNoLineLimit;
   } else {
     ch->kind = ChannelKind::kCharDevice;
     ch->console_output = kind == HandleKind::kConsoleOutput;
@@ -216,9 +258,7 @@ void open_for_output(FileServices& fs, std::string_view name, std::int16_t chann
 
 void select_channel(FileServices& fs, std::int16_t channel) {
   if (!valid_number(channel) || !fs.channels[channel]) fail(fs, ErrorCode::kBadFileNameOrNumber);
-  Channel& ch = *fs.channels[channel];
-  if (ch.mode != ChannelMode::kOutput) fail(fs, ErrorCode::kBadFileMode);
-  fs.current = &ch;
+  fs.current = fs.channels[channel].get();
 }
 
 void channel_put_byte(FileServices& fs, std::uint8_t byte) {
@@ -233,8 +273,7 @@ void channel_end_line(FileServices& fs) {
   if (Channel* ch = fs.current) ch->device->end_line(fs, *ch);
 }
 
-void channel_print_item_through_device(FileServices& fs, std::int16_t channel, std::string_view text,
-                                      bool end_line) {
+void channel_print_item(FileServices& fs, std::int16_t channel, std::string_view text, bool end_line) {
   select_channel(fs, channel);
   const int width = channel_width(fs);
   if (width != kNoLineLimit && needs_new_line(channel_column(fs), text.size(), width)) channel_end_line(fs);
@@ -245,44 +284,11 @@ void channel_print_item_through_device(FileServices& fs, std::int16_t channel, s
   }
 }
 
-void channel_print_line_slow(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items) {
-  Channel* ch = channel_detail::channel_of(fs, channel);
-  // The line and its line end gathered first: on a disk file with no width,
-  // a line with no control byte puts its bytes in one after another.
-  std::uint8_t line[kDiskBufferSize];
-  std::size_t at = 0;
-  bool gathered = ch && ch->direct_items && !items.empty();
-  for (std::size_t i = 0; gathered && i < items.size(); ++i) {
-    const std::size_t n = items[i].size();
-    gathered = at + n + 2 <= sizeof line && channel_detail::copy_printable(line + at, items[i].data(), n);
-    at += n;
-  }
-  if (!gathered) {
-    for (std::size_t i = 0; i < items.size(); ++i) channel_print_item(fs, channel, items[i], i + 1 == items.size());
-    return;
-  }
-  line[at] = kCr;
-  line[at + 1] = kLf;
-  // The buffer is flushed when it is full and a further byte comes; at that
-  // moment the items would have counted the column up to there (0 once the
-  // CR is in) and left the channel current.
-  fs.current = ch;
-  const std::uint8_t* p = line;
-  std::size_t rest = at + 2;
-  std::size_t item_bytes = at;  // still to come before the CR
-  for (;;) {
-    const std::size_t k = std::min<std::size_t>(rest, ch->capacity - ch->fill);
-    std::memcpy(ch->buffer.get() + ch->fill, p, k);
-    ch->fill = static_cast<std::uint16_t>(ch->fill + k);
-    ch->column = k <= item_bytes ? static_cast<std::uint8_t>(ch->column + k) : 0;  // wraps at 256
-    item_bytes -= std::min(k, item_bytes);
-    p += k;
-    rest -= k;
-    if (rest == 0) break;
-    flush(fs, *ch, false);
-  }
-  ch->column = 0;
-  fs.current = nullptr;  // a disk file does nothing more at the statement's end
+void channel_print_line(FileServices& fs, std::int16_t channel, std::span<const std::string_view> items) {
+  Channel* ch = channel_of(fs, channel);
+  if (ch && ch->direct_items && !items.empty() && pour_line_into_buffer(fs, *ch, items)) return;
+  // A line with a control byte, or not for a disk file with no width.
+  for (std::size_t i = 0; i < items.size(); ++i) channel_print_item(fs, channel, items[i], i + 1 == items.size());
 }
 
 int channel_column(const FileServices& fs) {

@@ -37,7 +37,7 @@ class ScreenKind final : public DeviceKind {
   }
   void end_line(FileServices& fs, Channel& ch) const override {
     if (fs.screen) {
-      fs.screen->end_line();
+      fs.screen->put_line_end();
     } else {
       write_stdout_line_end(fs.rt);
       ch.column = 0;
@@ -113,11 +113,12 @@ class SerialKind final : public DeviceKind {
   }
 };
 
-// KYBD: the keyboard can only be read.
+// KYBD: the keyboard can only be read, and every channel is opened for
+// output.
 class KeyboardKind final : public DeviceKind {
  public:
-  void open(FileServices& fs, Channel& ch, std::string_view) const override {
-    if (ch.mode == ChannelMode::kOutput) raise_error(fs.rt, ErrorCode::kBadFileMode);
+  void open(FileServices& fs, Channel&, std::string_view) const override {
+    raise_error(fs.rt, ErrorCode::kBadFileMode);
   }
 };
 

@@ -52,7 +52,7 @@ class ScreenDevice {
  public:
   virtual ~ScreenDevice() = default;
   virtual void put_byte(std::uint8_t b) = 0;
-  virtual void end_line() = 0;
+  virtual void put_line_end() = 0;
   virtual int column() const = 0;
 };
 

@@ -139,7 +139,7 @@ void PosixStreams::write_stdout(std::string_view bytes) {
     out_ = std::move(grown);
     out_cap_ = cap;
   }
-  copy_bytes(out_.get() + len, bytes);
+  fast_bytes::copy_bytes(out_.get() + len, bytes);
   out_next_ = out_.get() + total;
   out_stop_ = out_.get() + kOutBuffer;
   if (total >= kOutBuffer) flush_stdout();

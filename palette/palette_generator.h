@@ -15,29 +15,10 @@
 
 namespace teinvox {
 
-inline constexpr std::int16_t kMinColourCount = 2;
-inline constexpr std::int16_t kMaxColourCount = 254;
-
 // A text item, or a real that the sink prints as its number text and a blank.
 using LineItem = std::variant<std::string_view, float>;
 // The most items a line of the program has.
 inline constexpr std::size_t kMaxGeneratedLineItems = 4;
-
-// Palette indices s..e that blend colour k-1 into colour k (k = 2..count).
-struct PaletteSegment {
-  std::int32_t start;
-  std::int32_t end;
-};
-
-inline PaletteSegment palette_segment(std::int16_t colour_count, std::int16_t k) {
-  const std::int32_t runs = std::int32_t{colour_count} - 1;
-  const std::int32_t run_length = 256 / runs;
-  return {(std::int32_t{k} - 2) * run_length + 1, (std::int32_t{k} - 1) * 256 / runs};
-}
-// The amount a channel moves per palette index: (count - 1) * 0.25.
-inline float channel_step(std::int16_t colour_count) {
-  return static_cast<float>(std::int32_t{colour_count} - 1) * 0.25f;
-}
 
 // Hands the program to sink one line per call, as a span of 1 to
 // kMaxGeneratedLineItems items that lives only for the call. The sink is called in

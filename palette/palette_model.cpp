@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "palette/colour_codes.h"
-#include "palette/palette_generator.h"
 
 namespace teinvox {
 

@@ -14,6 +14,26 @@
 
 namespace teinvox {
 
+// The colour counts a palette program blends through.
+inline constexpr std::int16_t kMinColourCount = 2;
+inline constexpr std::int16_t kMaxColourCount = 254;
+
+// Palette indices s..e that blend colour k-1 into colour k (k = 2..count).
+struct PaletteSegment {
+  std::int32_t start;
+  std::int32_t end;
+};
+
+inline PaletteSegment palette_segment(std::int16_t colour_count, std::int16_t k) {
+  const std::int32_t runs = std::int32_t{colour_count} - 1;
+  const std::int32_t run_length = 256 / runs;
+  return {(std::int32_t{k} - 2) * run_length + 1, (std::int32_t{k} - 1) * 256 / runs};
+}
+// The amount a channel moves per palette index: (count - 1) * 0.25.
+inline float channel_step(std::int16_t colour_count) {
+  return static_cast<float>(std::int32_t{colour_count} - 1) * 0.25f;
+}
+
 // The channels in the order the program handles them: r, b, v.
 enum class ColourChannel : std::uint8_t { red, blue, green };
 inline constexpr std::size_t kChannelCount = 3;

@@ -5,11 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "runtime/fast_bytes.h"
 
 namespace teinvox {
 
@@ -104,32 +105,6 @@ class Keyboard {
   virtual void discard_typeahead() = 0;
 };
 
-// Copies bytes to `to`: a few moves for the short texts of prompts and
-// answers, memcpy for the rest.
-inline void copy_bytes(char* to, std::string_view bytes) {
-  const char* from = bytes.data();
-  const std::size_t n = bytes.size();
-  if (n > 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
-
 // The standard streams.
 class Streams {
  public:
@@ -161,7 +136,7 @@ class Streams {
   // through the two calls.
   void put_stdout(std::string_view bytes) {
     if (bytes.size() < static_cast<std::size_t>(out_stop_ - out_next_)) {
-      copy_bytes(out_next_, bytes);
+      fast_bytes::copy_bytes(out_next_, bytes);
       out_next_ += bytes.size();
     } else {
       write_stdout(bytes);

@@ -62,7 +62,7 @@ void write_stdout_line_end(Runtime& rt) {
   // On the console its line end moves the model's cursor; the stream gets
   // the bytes only when it is not the console.
   if (!stdout_through_console(rt) && rt.host.streams) rt.host.streams->write_stdout("\r\n");
-  if (rt.console) rt.console->line_end();
+  if (rt.console) rt.console->show_line_end();
 }
 
 void raise_error(Runtime&, ErrorCode code) { throw RaisedError{code}; }

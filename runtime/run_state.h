@@ -37,8 +37,8 @@ class RunConsole {
   virtual void start() = 0;
   // Text for standard output, written on the screen model.
   virtual void show_text(std::string_view text) = 0;
-  // After each CR LF for standard output, redirected or not.
-  virtual void line_end() = 0;
+  // The line end after each CR LF for standard output, redirected or not.
+  virtual void show_line_end() = 0;
   // Sends what changed on the screen model to the display (one write).
   virtual void refresh() = 0;
   // The end of the run: the console put back as found.
@@ -63,7 +63,7 @@ class PlainConsole : public RunConsole {
   Display* display = nullptr;
   void start() override {}
   void show_text(std::string_view text) override { display->write_text(text); }
-  void line_end() override { display->write_text("\r\n"); }
+  void show_line_end() override { display->write_text("\r\n"); }
   void refresh() override {}
   void give_back() override {}
 };

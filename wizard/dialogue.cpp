@@ -1,6 +1,5 @@
 #include "wizard/dialogue.h"
 
-#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -122,22 +121,7 @@ void write_palette_file(Console& con, FileServices& fs, std::string_view name, s
   open_for_output(fs, name, kSourceFile);
 
   begin_statement(rt, kGenerate);
-  // Inlined into the generator, so that each line's items and their kinds
-  // are known where they are copied into the file's buffer.
-  write_palette_program(count, colour_list, [&con, &fs](std::span<const LineItem> items) __attribute__((always_inline)) {
-    begin_statement(con.rt, kProgramLine);
-    // One line of the file: its texts (a single's from the run's cache, or
-    // its own spare while the cache is full).
-    static_assert(kMaxGeneratedLineItems <= kMaxLineItems);
-    std::array<SingleTextCache::Spare, kMaxGeneratedLineItems> spares;
-    std::array<std::string_view, kMaxGeneratedLineItems> texts;
-#pragma GCC unroll 4
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      texts[i] = items[i].index() == 0 ? *std::get_if<std::string_view>(&items[i])
-                                       : con.single_texts.item_text(*std::get_if<float>(&items[i]), spares[i]);
-    }
-    channel_print_line(fs, kSourceFile, items.size(), [&texts](std::size_t i) { return texts[i]; });
-  });
+  write_palette_program(count, colour_list, ChannelLinePrinter{con, kSourceFile, kProgramLine});
 
   begin_statement(rt, kClose);
   close_channel(fs, kSourceFile);

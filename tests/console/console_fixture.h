@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/line_editor.h"
 #include "console/output.h"
+#include "console/run_services.h"
 #include "files/channel.h"
 #include "runtime/break_keys.h"
 #include "runtime/run_state.h"
@@ -42,8 +43,9 @@ struct Rig {
   FakeHost fh;
   FakeFiles files;
   Runtime rt;
-  FileServices fs{rt, files};
-  Console con{rt, fs};
+  RunServices services{rt, files};
+  FileServices& fs = services.fs;
+  Console& con = services.con;
   FakePrinter fake_printer;
   FakePrinter* printer = nullptr;
 
@@ -54,9 +56,6 @@ struct Rig {
     fh.streams.in = o.input;
     printer = &fake_printer;
     rt.host.printer = printer;
-    register_device_kinds(fs);
-    connect_file_services(fs);
-    connect_console(con);
     if (o.start) start_program(rt);
   }
 

@@ -86,7 +86,7 @@ TEST(LineEditor, Keys) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    write_text(rig.con, "> ");
+    output_text(rig.con, "> ");
     feed(rig, c.keys);
     const std::string line = edit_line(rig.con);
     EXPECT_EQ(line, c.line) << c.what << ": " << hex(line);
@@ -216,7 +216,7 @@ const std::string kAskName = "Source dans laquelle sera sauv\x82" "e votre palet
 TEST(LineEditor, AnswerWrapsAcrossRowsBothWays) {
   Rig rig;
   clear_screen(rig.con);
-  write_text(rig.con, kAskName);  // 49 characters: the answer starts in column 50
+  output_text(rig.con, kAskName);  // 49 characters: the answer starts in column 50
   const std::string answer = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";  // 40
   rig.type(answer);
   std::vector<ScreenPos> seen;
@@ -242,7 +242,7 @@ TEST(LineEditor, AnswerWrapsAcrossRowsBothWays) {
 
 TEST(LineEditor, InsertMovesTheTailOverTheRowEnd) {
   Rig rig;
-  write_text(rig.con, kAskName);
+  output_text(rig.con, kAskName);
   rig.type(std::string(31, 'a'));  // fills row 1 to column 80
   rig.key(kHome);
   rig.key(kIns);
@@ -256,7 +256,7 @@ TEST(LineEditor, InsertMovesTheTailOverTheRowEnd) {
 
 TEST(LineEditor, LastCharacterInColumn80ShowsTheCursorOnTheNextRow) {
   Rig rig;
-  write_text(rig.con, kAskName);
+  output_text(rig.con, kAskName);
   rig.type(std::string(31, 'a'));
   rig.key(kEnter);
   EXPECT_EQ(edit_line(rig.con), std::string(31, 'a'));
@@ -266,7 +266,7 @@ TEST(LineEditor, LastCharacterInColumn80ShowsTheCursorOnTheNextRow) {
 
 TEST(LineEditor, StartInThePendingWrapMovesToTheNextRow) {
   Rig rig;
-  write_text(rig.con, std::string(80, '-'));
+  output_text(rig.con, std::string(80, '-'));
   rig.type("ab");
   rig.key(kEnter);
   EXPECT_EQ(edit_line(rig.con), "ab");
@@ -279,7 +279,7 @@ TEST(LineEditor, ScreenThatScrolledWhileTyping) {
   clear_screen(rig.con);
   print_item(rig.con, 0, "en haut", true);
   locate(rig.con, 24, 1);
-  write_text(rig.con, kAskName);
+  output_text(rig.con, kAskName);
   const std::string answer(40, 'z');
   rig.type(answer);  // scrolls: the answer's first row is now row 23
   rig.key(kHome);
@@ -322,7 +322,7 @@ TEST(LineEditor, FunctionKeyRow) {
 TEST(LineEditor, CtrlCWritesTheBreakAfterTheTypedText) {
   Rig rig;
   clear_screen(rig.con);
-  write_text(rig.con, "? ");
+  output_text(rig.con, "? ");
   feed(rig, {"12", kHome, key_char(3), "k"});  // "k" for the key wait
   EXPECT_EQ(exit_of(rig.rt, [&] { edit_line(rig.con); }), 130);
   EXPECT_EQ(rig.rt.error_code, ErrorCode::kBreak);
@@ -332,7 +332,7 @@ TEST(LineEditor, CtrlCWritesTheBreakAfterTheTypedText) {
 TEST(LineEditor, CtrlBreakWritesWhereTheCursorStands) {
   Rig rig;
   clear_screen(rig.con);
-  write_text(rig.con, "? ");
+  output_text(rig.con, "? ");
   feed(rig, {"1234", kHome, special(Key::Special::kCtrlBreak), "k"});
   EXPECT_EQ(exit_of(rig.rt, [&] { edit_line(rig.con); }), 130);
   EXPECT_EQ(rig.rt.error_code, ErrorCode::kBreak);

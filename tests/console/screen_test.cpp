@@ -171,7 +171,7 @@ TEST(Screen, AcceptedPlaces) {
 
 TEST(Screen, ControlBytes) {
   Rig rig;
-  write_text(rig.con, "a\x07" "b\x09" "c\rd\ne");
+  output_text(rig.con, "a\x07" "b\x09" "c\rd\ne");
   refresh_screen(rig.con);
   EXPECT_EQ(rows(rig, 1, 3), "ab\x09" "c|d|e");  // the bell takes no cell; Tab is a glyph
   EXPECT_EQ(rig.fh.display.bells, 1);
@@ -182,7 +182,7 @@ TEST(Screen, NothingIsDrawnWithoutADisplay) {
   rig.fh.display.is_present = false;
   start_program(rig.rt);
   print_item(rig.con, 0, "texte", true);
-  write_char(rig.con, 7);
+  output_char(rig.con, 7);
   refresh_screen(rig.con);
   EXPECT_EQ(rig.fh.display.refreshes, 0);
   EXPECT_EQ(rig.fh.display.bells, 0);
@@ -200,8 +200,8 @@ TEST(RedirectedOutput, BytesLineEndsAndColumns) {
   print_item(rig.con, 0, std::int16_t{12}, false);  // column 79: moved to a new line
   print_item(rig.con, 0, std::string(90, 'b'), true);  // from a line start: not cut
   print_item(rig.con, 0, std::string(80, 'c'), true);
-  write_char(rig.con, '\r');
-  write_text(rig.con, "x\ny\x07");
+  output_char(rig.con, '\r');
+  output_text(rig.con, "x\ny\x07");
   const std::string expected = "couleur n\xF8 1 \r\n" + std::string(78, 'a') + "\r\n 12 \r\n" +
                                std::string(90, 'b') + "\r\n" + std::string(80, 'c') + "\r\n\r\nx\r\ny\x07";
   EXPECT_EQ(rig.out(), expected) << hex(rig.out());
@@ -234,7 +234,7 @@ TEST(RedirectedOutput, LineEndsAnywhereInAText) {
   };
   for (const Case& c : cases) {
     Rig rig({.stdout_redirected = true});
-    write_text(rig.con, c.text);
+    output_text(rig.con, c.text);
     EXPECT_EQ(rig.out(), c.out) << hex(std::string(c.text));
     EXPECT_EQ(rig.con.stream_column, c.column) << hex(std::string(c.text));
   }

@@ -44,7 +44,7 @@ std::string varied(std::size_t n) {
 TEST(EditorTypingCost, BytesPerKey) {
   CostRig rig;
   clear_screen(rig.con);
-  write_text(rig.con, "Source dans laquelle sera sauv\x82" "e votre palette ? ");
+  output_text(rig.con, "Source dans laquelle sera sauv\x82" "e votre palette ? ");
 
   // The answer is typed one key at a time; costs are read at the next wait.
   std::vector<std::size_t> at_end(4), middle_insert(1), middle_overwrite(1), bs_end(1), bs_middle(1);

@@ -368,8 +368,13 @@ std::string describe(const LineOutcome& o) {
   return s + ", file of " + std::to_string(o.file.size()) + " bytes, output of " + std::to_string(o.out.size());
 }
 
+// How the line is printed: item by item, whole from a span of texts, or
+// whole from texts handed over one by one (the inline copy of a line that
+// fits where it lands).
+enum class LineWay { kByItems, kWhole, kWholeFromTexts };
+
 LineOutcome print_line_once(const LineChannel& c, std::size_t lead, const std::vector<std::string>& items,
-                            bool whole) {
+                            LineWay way) {
   FakeHost host;
   Runtime rt;
   detach(host, rt);
@@ -390,8 +395,10 @@ LineOutcome print_line_once(const LineChannel& c, std::size_t lead, const std::v
   std::vector<std::string_view> views(items.begin(), items.end());
   LineOutcome o;
   o.error = testing::error_of(rt, [&] {
-    if (whole) {
+    if (way == LineWay::kWhole) {
       channel_print_line(fs, c.channel, views);
+    } else if (way == LineWay::kWholeFromTexts) {
+      channel_print_line(fs, c.channel, views.size(), [&views](std::size_t i) { return views[i]; });
     } else {
       for (std::size_t i = 0; i < views.size(); ++i) channel_print_item(fs, c.channel, views[i], i + 1 == views.size());
     }
@@ -446,10 +453,13 @@ TEST(PrintLine, ActsAsItsItemsOneByOne) {
       for (const auto& items : lines) {
         std::string what = std::string(c.what) + ", after " + std::to_string(lead) + " bytes, line";
         for (const std::string& item : items) what += " \"" + item.substr(0, 40) + "\"";
-        const LineOutcome by_items = print_line_once(c, lead, items, false);
-        const LineOutcome whole = print_line_once(c, lead, items, true);
+        const LineOutcome by_items = print_line_once(c, lead, items, LineWay::kByItems);
+        const LineOutcome whole = print_line_once(c, lead, items, LineWay::kWhole);
         ASSERT_TRUE(whole == by_items) << what << "\n  whole:    " << describe(whole)
                                    << "\n  by items: " << describe(by_items);
+        const LineOutcome from_texts = print_line_once(c, lead, items, LineWay::kWholeFromTexts);
+        ASSERT_TRUE(from_texts == by_items) << what << "\n  whole from texts: " << describe(from_texts)
+                                        << "\n  by items:         " << describe(by_items);
       }
     }
   }

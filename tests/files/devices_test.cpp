@@ -108,7 +108,7 @@ struct FakeScreen : ScreenDevice {
     shown += static_cast<char>(b);
     ++at;
   }
-  void end_line() override {
+  void put_line_end() override {
     shown += "<NL>";
     at = 1;
   }

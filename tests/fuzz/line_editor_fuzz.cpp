@@ -45,7 +45,7 @@ void run(const std::string_view whole) {
   Rig rig;
   clear_screen(rig.con);
   locate(rig.con, static_cast<std::int16_t>(row), static_cast<std::int16_t>(col));
-  if (prompt_char) write_char(rig.con, '>');
+  if (prompt_char) output_char(rig.con, '>');
   const ScreenPos at = cursor(rig.con.screen);
   const int start = cell_index(at.row, at.col);  // a pending wrap: the next row's first cell
 

@@ -32,7 +32,7 @@ class FakeRunConsole : public RunConsole {
     if (log->empty() || log->back().rfind("T:", 0) != 0) log->push_back("T:");
     log->back().append(t);
   }
-  void line_end() override {
+  void show_line_end() override {
     screen += "\n";
     if (log) log->push_back("L");
     if (on_line_end) on_line_end();

@@ -1,6 +1,6 @@
 #include "support/palette_bytes.h"
 
-#include "console/console.h"
+#include "console/run_services.h"
 #include "files/channel.h"
 #include "runtime/run_state.h"
 #include "support/fake_files.h"
@@ -18,12 +18,8 @@ std::string palette_bytes(std::int16_t colour_count, std::span<const std::int16_
   rt.stdin_redirected = rt.stdout_redirected = true;
   rt.phase = RunPhase::kRunning;
   describe_wizard_module(rt);
-  FileServices fs(rt, files);
-  register_device_kinds(fs);
-  Console con(rt, fs);
-  connect_console(con);
-  connect_file_services(fs);
-  write_palette_file(con, fs, "PALETTE.BAS", colour_count, colour_list);
+  RunServices services(rt, files);
+  write_palette_file(services.con, services.fs, "PALETTE.BAS", colour_count, colour_list);
   return files.contents("/WORK/PALETTE.BAS");
 }
 

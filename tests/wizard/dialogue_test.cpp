@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/run_services.h"
 #include "console/screen.h"
 #include "files/channel.h"
 #include "runtime/break_keys.h"
@@ -133,8 +134,9 @@ struct Wizard {
   FakeFiles files;
   WatchedFiles watched{files};
   Runtime rt;
-  FileServices fs{rt, watched};
-  Console con{rt, fs};
+  RunServices services{rt, watched};
+  FileServices& fs = services.fs;
+  Console& con = services.con;
   std::vector<Shot> shots;
 
   explicit Wizard(WizardOptions o = {}) {
@@ -142,9 +144,6 @@ struct Wizard {
     if (o.redirected) fh.detach_terminal();
     fh.streams.in = o.input;
     describe_wizard_module(rt);
-    register_device_kinds(fs);
-    connect_console(con);
-    connect_file_services(fs);
     start_program(rt);
   }
 
