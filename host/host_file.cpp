@@ -150,6 +150,26 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
+FileText read_to_end(int fd, std::size_t limit) {
+  FileText result;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result.error = errno;
+      break;
+    }
+    if (n == 0) break;
+    if (result.bytes.size() + static_cast<std::size_t>(n) > limit) {
+      result.error = EFBIG;
+      break;
+    }
+    result.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (result.error) result.bytes.clear();
+  return result;
+}
 
 HostFileText read_host_file(const std::string& path, std::size_t limit) {
   HostFileText result;
@@ -167,23 +187,7 @@ HostFileText read_host_file(const std::string& path, std::size_t limit) {
     result.error = errno;
     return result;
   }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result.error = errno;
-      break;
-    }
-    if (n == 0) break;
-    if (result.bytes.size() + static_cast<std::size_t>(n) > limit) {
-      result.error = EFBIG;
-      break;
-    }
-    result.bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (result.error) result.bytes.clear();
-  return result;
+  return read_to_end(fd.get(), limit);
 }
 
 int replace_host_file_named(const std::string& path, std::string_view bytes) {

@@ -15,6 +15,10 @@ using HostFileText = FileText;
 // returns 0, or the errno of the failure (a full device, a closed pipe).
 int write_all(int fd, std::string_view bytes);
 
+// Everything the descriptor gives until its end, again after an
+// interruption; more than `limit` bytes is EFBIG (and no bytes).
+FileText read_to_end(int fd, std::size_t limit);
+
 // Reads the file at this host path (no DOS name rules). A directory is
 // EISDIR; a file of more than `limit` bytes is EFBIG. A named pipe without
 // a writer reads as empty, without waiting for one.

@@ -14,26 +14,7 @@
 
 namespace teinvox {
 
-FileText PosixPaletteFiles::read_stdin(std::size_t limit) {
-  FileText result;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result.error = errno;
-      break;
-    }
-    if (n == 0) break;
-    if (result.bytes.size() + static_cast<std::size_t>(n) > limit) {
-      result.error = EFBIG;
-      break;
-    }
-    result.bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (result.error) result.bytes.clear();
-  return result;
-}
+FileText PosixPaletteFiles::read_stdin(std::size_t limit) { return read_to_end(STDIN_FILENO, limit); }
 
 PaletteFiles::Listing PosixPaletteFiles::list_directory(const std::string& dir) {
   Listing listing;

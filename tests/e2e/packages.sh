@@ -46,7 +46,7 @@ check_docs() {
     gzip -t "$f" 2>/dev/null || { fail "${f#"$1"/} is not gzip"; continue; }
     [[ $(od -An -tx1 -j3 -N5 "$f" | tr -d ' ') == 0000000000 ]] || fail "${f#"$1"/} has a name or a time stamp in its gzip header"
   done
-  [[ -f $page ]] && { zcat "$page" | grep -q "teinvox $version" || fail "the man page is not of version $version"; }
+  [[ -f $page ]] && { [[ $(zcat "$page") == *"teinvox $version"* ]] || fail "the man page is not of version $version"; }
   if [[ -f $changelog ]]; then
     zcat "$changelog" >"$work/changelog"
     [[ $(dpkg-parsechangelog -l "$work/changelog" -S Version 2>&1) == "$version" ]] ||

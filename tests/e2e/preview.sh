@@ -44,8 +44,12 @@ for way in "--color=always" "FORCE_COLOR=1" "CLICOLOR_FORCE=1"; do
 done
 FORCE_COLOR=1 "$bin" show --color=never FEU.BAS >got
 cmp -s got listing || fail "--color=never with FORCE_COLOR: not the plain listing"
-"$bin" show --color=always --depth=24bit FEU.BAS | grep -q $'\e\[48;2;255;251;0m' || fail "--depth=24bit: no 24-bit swatch"
-COLORTERM=truecolor "$bin" show --color=always --depth=256 FEU.BAS | grep -q '48;2;' && fail "--depth=256: 24-bit swatches"
+# Into a file, not a pipe: grep -q leaves at its first match, and under
+# pipefail the writer's SIGPIPE would fail the check.
+"$bin" show --color=always --depth=24bit FEU.BAS >got
+grep -q $'\e\[48;2;255;251;0m' got || fail "--depth=24bit: no 24-bit swatch"
+COLORTERM=truecolor "$bin" show --color=always --depth=256 FEU.BAS >got
+grep -q '48;2;' got && fail "--depth=256: 24-bit swatches"
 
 # The JSON listing, read by a JSON parser.
 case=json
