@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/renderer.h"
+#include "console/glyph_table.h"
 #include "palette/palette_layout.h"
 
 namespace teinvox {

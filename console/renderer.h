@@ -33,14 +33,12 @@
 #include <string>
 #include <string_view>
 
+#include "console/glyph_table.h"
 #include "console/terminal_sequences.h"
 #include "runtime/host.h"
 
 namespace teinvox {
 
-// The bytes that draw each code page 850 byte on a terminal whose character
-// set is not UTF-8 (made by the host from the locale).
-using GlyphTable = std::array<std::string, 256>;
 
 class PalettePanel;
 

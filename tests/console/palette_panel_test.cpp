@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/renderer.h"
 #include "palette/palette_model.h"
 #include "palette/xterm_colour.h"
 #include "support/terminal_model.h"
