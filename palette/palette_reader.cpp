@@ -153,34 +153,55 @@ bool same_token(const Token& a, const Token& b) {
 }
 
 // One line of the text: there or not (after the end), and its tokens when
-// it has only bytes that tokens are made of.
+// it has only bytes that tokens are made of. The tokens are made when first
+// asked for: a line that is its fixed text byte for byte needs none.
 struct Line {
   bool present = false;
-  bool readable = false;
-  Tokens tokens;
+  std::string_view text;
+  mutable bool tokenized = false;
+  mutable bool readable = false;
+  mutable Tokens tokens;
+
+  const Line& with_tokens() const {
+    if (!tokenized) {
+      readable = present && tokenize(text, tokens);
+      tokenized = true;
+    }
+    return *this;
+  }
 };
 
-// The next line into `line`, its tokens in place.
+// The next line into `line`.
 void read_line(LineReader& lines, Line& line) {
   const std::optional<std::string_view> text = lines.next();
   line.present = text.has_value();
-  line.readable = text && tokenize(*text, line.tokens);
+  line.text = text.value_or(std::string_view{});
+  line.tokenized = false;
 }
 
-// The fixed texts' tokens, made once for a reading.
-Tokens fixed(std::string_view text) {
+// A fixed text of the program: as the generator writes it, and its tokens
+// for a line laid out otherwise.
+struct Fixed {
+  std::string_view text;
   Tokens tokens;
-  tokenize(text, tokens);
-  return tokens;
+  std::size_t size() const { return tokens.size(); }
+  const Token& operator[](std::size_t i) const { return tokens[i]; }
+};
+
+// The fixed texts' tokens, made once for a reading.
+Fixed fixed(std::string_view text) {
+  Fixed f{text, {}};
+  tokenize(text, f.tokens);
+  return f;
 }
 
 // A cursor over one line's tokens: fixed texts, and numbers with their sign.
 class Cursor {
  public:
-  explicit Cursor(const Line& line) : line_(line) {}
+  explicit Cursor(const Line& line) : line_(line.with_tokens()) {}
 
   // The tokens of a fixed text come next; taken when they do.
-  bool literal(const Tokens& text) {
+  bool literal(const Fixed& text) {
     const Tokens& have = line_.tokens;
     if (!line_.readable || have.size() - i_ < text.size()) return false;
     for (std::size_t k = 0; k < text.size(); ++k) {
@@ -213,17 +234,19 @@ class Cursor {
   std::size_t i_ = 0;
 };
 
-// The line is this fixed text, token for token.
-bool is_text(const Line& line, const Tokens& text) {
+// The line is this fixed text, byte for byte (as the generator wrote it) or
+// token for token.
+bool is_text(const Line& line, const Fixed& text) {
+  if (line.present && line.text == text.text) return true;
   Cursor c(line);
   return c.literal(text) && c.at_end();
 }
 
 // The line starts with this fixed text.
-bool starts_with_text(const Line& line, const Tokens& text) { return Cursor(line).literal(text); }
+bool starts_with_text(const Line& line, const Fixed& text) { return Cursor(line).literal(text); }
 
 // "PREFIX number" and nothing else.
-std::optional<float> number_after(const Line& line, const Tokens& prefix) {
+std::optional<float> number_after(const Line& line, const Fixed& prefix) {
   Cursor c(line);
   if (!c.literal(prefix)) return std::nullopt;
   std::optional<float> value = c.number();
@@ -234,13 +257,13 @@ std::optional<float> number_after(const Line& line, const Tokens& prefix) {
 // The generator's texts as tokens, in the order they are read.
 struct FixedTexts {
   struct Channel {
-    Tokens start, rise, fall, clamp_low, clamp_high;
+    Fixed start, rise, fall, clamp_low, clamp_high;
   };
-  std::array<Tokens, opening.size()> opening_lines;
+  std::array<Fixed, opening.size()> opening_lines;
   std::array<Channel, kChannelCount> channel;
-  Tokens block_start = fixed("for z"), segment_for = fixed(kSegmentFor), segment_to = fixed(kSegmentTo);
-  std::array<Tokens, kBlockEnd.size()> block_end;
-  std::array<Tokens, closing.size()> closing_lines;
+  Fixed block_start = fixed("for z"), segment_for = fixed(kSegmentFor), segment_to = fixed(kSegmentTo);
+  std::array<Fixed, kBlockEnd.size()> block_end;
+  std::array<Fixed, closing.size()> closing_lines;
 
   FixedTexts() {
     for (std::size_t i = 0; i < opening.size(); ++i) opening_lines[i] = fixed(opening[i]);
@@ -282,7 +305,7 @@ PaletteReading read_palette_program(std::string_view text) {
   auto refused = [&lines] { return PaletteReading{{}, lines.number()}; };
   Line line;
 
-  for (const Tokens& expected : texts.opening_lines) {
+  for (const Fixed& expected : texts.opening_lines) {
     if (read_line(lines, line); !is_text(line, expected)) return refused();
   }
 
@@ -316,7 +339,7 @@ PaletteReading read_palette_program(std::string_view text) {
       if (read_line(lines, line); !is_text(line, ch.clamp_high)) return refused();
       read_line(lines, line);
     }
-    for (const Tokens& expected : texts.block_end) {
+    for (const Fixed& expected : texts.block_end) {
       if (!is_text(line, expected)) return refused();
       read_line(lines, line);
     }
@@ -325,7 +348,7 @@ PaletteReading read_palette_program(std::string_view text) {
   }
   if (program.blocks.empty()) return refused();
 
-  for (const Tokens& expected : texts.closing_lines) {
+  for (const Fixed& expected : texts.closing_lines) {
     if (!is_text(line, expected)) return refused();
     read_line(lines, line);
   }
