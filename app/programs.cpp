@@ -10,6 +10,7 @@
 #include "host/posix_terminal.h"
 #include "host/terminfo.h"
 #include "files/channel.h"
+#include "palette/xterm_colour.h"
 #include "host/host_file.h"
 #include "host/posix_files.h"
 #include "runtime/break_keys.h"
@@ -66,7 +67,7 @@ void tell_stderr(std::string_view line, const TerminalCharset* charset) {
   std::string out = "teinvox: ";
   out += charset ? charset->from_utf8(line) : std::string(line);
   out += '\n';
-  write_all(STDERR_FILENO, out);
+  write_all(kStderrFd, out);
 }
 
 int run_wizard_program(TerminalCharset* charset, bool preview) {
@@ -110,7 +111,7 @@ int run_wizard_program(TerminalCharset* charset, bool preview) {
   // 24-bit colour where COLORTERM says the terminal has it; else the panel
   // needs the 256 colours of the terminal's entry.
   const std::optional<std::string> colorterm = process.getenv("COLORTERM");
-  const bool truecolour = colorterm && (*colorterm == "truecolor" || *colorterm == "24bit");
+  const bool truecolour = colorterm && colorterm_is_24bit(*colorterm);
   if (preview && terminal->present() && (truecolour || sequences.colours >= 256)) {
     terminal->enable_palette_panel(truecolour);
     services.con.palette_display = terminal.get();

@@ -21,14 +21,6 @@ bool names_utf8(std::string_view codeset) {
   return lower == "utf8";
 }
 
-// Length of the UTF-8 character that starts with byte b (1 for a stray byte).
-std::size_t utf8_length(unsigned char b) {
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  if (b >= 0xE0) return b <= 0xEF ? 3 : 1;
-  if (b >= 0xC2) return 2;
-  return 1;
-}
-
 // One whole character through a fresh conversion; false when the target
 // lacks it or the input is no character.
 bool convert_one(iconv_t cd, std::string_view in, std::string& out) {
@@ -85,7 +77,7 @@ std::string TerminalCharset::from_utf8(std::string_view utf8) const {
   Iconv to_set(codeset_.c_str(), "UTF-8");
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t n = std::min(utf8_length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+    const std::size_t n = std::min(cp850::utf8_length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
     if (!convert_one(to_set.cd, utf8.substr(i, n), out)) out += '?';
     i += n;
   }

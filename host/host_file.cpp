@@ -97,6 +97,22 @@ std::string temp_name(const std::string& dir) {
   return name;
 }
 
+// Opens without waiting for the other end of a named pipe (a FIFO without
+// a reader or a writer is refused or read as empty at once), then makes the
+// descriptor block as usual; -1 with errno on a failure.
+int open_without_waiting(const std::string& path, int access) {
+  const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 // Gives the unnamed file of `fd` the name: through the descriptor itself
 // where this process may (CAP_DAC_READ_SEARCH), else through /proc.
 int link_fd(int fd, const std::string& name) {
@@ -124,11 +140,9 @@ mode_t new_file_mode(const std::string& path) {
 std::optional<int> write_to_special(const std::string& path, std::string_view bytes) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return std::nullopt;
-  // Not blocked by a FIFO without a reader (ENXIO); blocking once open.
-  Fd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // A FIFO without a reader is refused at once (ENXIO).
+  Fd fd(open_without_waiting(path, O_WRONLY));
   if (fd.get() < 0) return errno;
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
   if (const int error = write_all(fd.get(), bytes)) return error;
   return close_checked(fd);
 }
@@ -177,13 +191,8 @@ HostFileText read_host_file(const std::string& path, std::size_t limit) {
   // as empty instead of holding the command forever; then reads block as
   // usual (a pipe whose writer is there, such as a shell's <(...), is read
   // to its end).
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  Fd fd(open_without_waiting(path, O_RDONLY));
   if (fd.get() < 0) {
-    result.error = errno;
-    return result;
-  }
-  const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     result.error = errno;
     return result;
   }

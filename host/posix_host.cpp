@@ -237,18 +237,12 @@ int PosixStreams::read_stdin_byte() {
 // page 850 lacks.
 namespace {
 
-// Bytes of the UTF-8 character a lead byte starts (1 for a byte that starts
-// none: it stands alone).
-std::size_t utf8_length(unsigned char lead) {
-  return lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
-}
-
 // Complete UTF-8 characters as code page 850 bytes appended to out: '?' for
 // a character code page 850 lacks and for a byte that is no character.
 void append_cp850(std::string_view utf8, std::string& out) {
   for (std::size_t i = 0; i < utf8.size();) {
     const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    const std::size_t len = utf8_length(lead);
+    const std::size_t len = cp850::utf8_length(lead);
     if (len == 1) {
       out += lead < 0x80 ? static_cast<char>(lead) : '?';
       ++i;
@@ -273,7 +267,7 @@ int PosixStreams::read_typed_byte() {
       charset_->typed_to_utf8(std::string(1, static_cast<char>(raw)), utf8);
     } else {
       typed_ += static_cast<char>(raw);
-      if (typed_.size() < utf8_length(static_cast<unsigned char>(typed_[0]))) continue;
+      if (typed_.size() < cp850::utf8_length(static_cast<unsigned char>(typed_[0]))) continue;
       utf8.swap(typed_);
     }
     append_cp850(utf8, typed_cp850_);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "palette/letters.h"
+
 namespace teinvox {
 
 namespace {
@@ -61,16 +63,8 @@ bool green_is_lit(std::int16_t code) {
 
 std::optional<std::int16_t> colour_code_of_word(std::string_view word) {
   if (word.size() == 1 && word[0] >= '1' && word[0] <= '7') return static_cast<std::int16_t>(word[0] - '0');
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  auto names = [&](std::string_view name) {
-    if (name.size() != word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-      if (lower(word[i]) != name[i]) return false;
-    }
-    return true;
-  };
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (names(table[i].name) || names(kEnglishNames[i])) return table[i].code;
+    if (same_letters(word, table[i].name) || same_letters(word, kEnglishNames[i])) return table[i].code;
   }
   return std::nullopt;
 }

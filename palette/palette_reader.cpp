@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "palette/letters.h"
 #include "palette/palette_generator.h"
 #include "palette/palette_texts.h"
 
@@ -42,7 +43,6 @@ class LineReader {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A line's words (a letter, then letters and digits, then at most one type
 // character), numbers and single-character symbols; blanks only separate them.
@@ -69,7 +69,7 @@ std::size_t number_length(std::string_view s) {
     while (i < s.size() && is_digit(s[i])) ++i, ++mantissa;
   }
   if (mantissa == 0) return 0;
-  if (i < s.size() && (lower(s[i]) == 'e' || lower(s[i]) == 'd')) {
+  if (i < s.size() && (ascii_lower(s[i]) == 'e' || ascii_lower(s[i]) == 'd')) {
     std::size_t j = i + 1;
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
     const std::size_t first = j;
@@ -126,7 +126,7 @@ bool tokenize(std::string_view line, Tokens& tokens) {
 std::optional<float> value_of(std::string_view number) {
   std::string digits(number);
   for (char& c : digits) {
-    if (lower(c) == 'd') c = 'e';
+    if (ascii_lower(c) == 'd') c = 'e';
   }
   float value = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -136,18 +136,10 @@ std::optional<float> value_of(std::string_view number) {
   return value;
 }
 
-bool same_word(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The same token: words in any case, numbers of the same value, symbols.
 bool same_token(const Token& a, const Token& b) {
   if (a.kind != b.kind) return false;
-  if (a.kind == Token::Kind::word) return same_word(a.text, b.text);
+  if (a.kind == Token::Kind::word) return same_letters(a.text, b.text);
   if (a.kind == Token::Kind::number) return a.text == b.text || value_of(a.text) == value_of(b.text);
   return a.text == b.text;
 }

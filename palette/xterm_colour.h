@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "palette/palette_model.h"
 
@@ -12,5 +13,11 @@ namespace teinvox {
 // ramp, by distance in RGB; on a tie the lower index. Computed from the
 // channels directly, not by a search of the 240 colours.
 std::uint8_t nearest_xterm_256(Rgb8 colour);
+
+// Whether $COLORTERM says the terminal has 24-bit colour ("truecolor" or
+// "24bit"); else the 256 colours are used.
+constexpr bool colorterm_is_24bit(std::string_view colorterm) {
+  return colorterm == "truecolor" || colorterm == "24bit";
+}
 
 }  // namespace teinvox

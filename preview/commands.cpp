@@ -9,8 +9,10 @@
 #include "files/canonical_name.h"
 #include "runtime/cp850.h"
 
-#include "preview/palette_export.h"
+#include "palette/letters.h"
 #include "palette/palette_reader.h"
+#include "palette/xterm_colour.h"
+#include "preview/palette_export.h"
 #include "preview/palette_view.h"
 
 namespace teinvox {
@@ -50,15 +52,6 @@ std::string_view extension(std::string_view path) {
 
 // The base name without its extension.
 std::string_view stem(std::string_view path) { return base_name(path).substr(0, extension_dot(base_name(path))); }
-
-bool same_letters(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 // The name that stands for standard input, as FILE and in reports.
 constexpr std::string_view kStdinOperand = "-";
@@ -156,8 +149,7 @@ bool colour_wanted(const CommandIo& io) {
 
 ColourDepth colour_depth(const CommandIo& io) {
   if (io.options.depth) return *io.options.depth;
-  const bool truecolor = io.colorterm == "truecolor" || io.colorterm == "24bit";
-  return truecolor ? ColourDepth::truecolor : ColourDepth::xterm_256;
+  return colorterm_is_24bit(io.colorterm) ? ColourDepth::truecolor : ColourDepth::xterm_256;
 }
 
 int show_palette(std::string_view file, CommandIo& io) {

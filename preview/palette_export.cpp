@@ -162,10 +162,21 @@ PngResult swatch_png(const Palette& palette, int side) {
   return indexed_png(width, side, pixels, palette);
 }
 
+namespace {
+
+// A name on one line of a palette file: a control character would start
+// another, so each becomes '_'.
+std::string one_line(std::string_view name) {
+  std::string out;
+  for (char c : name) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '_' : c;
+  return out;
+}
+
+}  // namespace
+
 std::string gimp_palette(const Palette& palette, std::string_view name) {
   std::string out = "GIMP Palette\nName: ";
-  // One line: a control character of the name would start another.
-  for (char c : name) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '_' : c;
+  out += one_line(name);
   out += "\nColumns: 16\n#\n";
   char line[40];
   for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -281,14 +292,20 @@ constexpr double kDacStep = 1.0 / 63.0;
 // A channel of an entry, 0..1.
 double channel(const Rgb6& e, int c) { return (c == 0 ? e.red : c == 1 ? e.green : e.blue) / 63.0; }
 
+// How far entry i's channel c lies from the straight line from entry a to
+// entry b, at i's position.
+double off_line(const Palette& p, std::size_t a, std::size_t b, std::size_t i, int c) {
+  const double t = static_cast<double>(i - a) / static_cast<double>(b - a);
+  const double line = channel(p[a], c) + (channel(p[b], c) - channel(p[a], c)) * t;
+  return std::fabs(line - channel(p[i], c));
+}
+
 // The straight line from entry a to entry b stays within one DAC step of
 // every entry between them.
 bool straight(const Palette& p, std::size_t a, std::size_t b) {
   for (std::size_t i = a + 1; i < b; ++i) {
-    const double t = static_cast<double>(i - a) / static_cast<double>(b - a);
     for (int c = 0; c < 3; ++c) {
-      const double line = channel(p[a], c) + (channel(p[b], c) - channel(p[a], c)) * t;
-      if (std::fabs(line - channel(p[i], c)) > kDacStep + 1e-9) return false;
+      if (off_line(p, a, b, i, c) > kDacStep + 1e-9) return false;
     }
   }
   return true;
@@ -314,7 +331,7 @@ double position(std::size_t index) { return static_cast<double>(index) / 255.0; 
 std::string gimp_gradient(const Palette& palette, std::string_view name) {
   const std::vector<std::size_t> breaks = gradient_breaks(palette);
   std::string out = "GIMP Gradient\nName: ";
-  for (char c : name) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '_' : c;
+  out += one_line(name);
   out += "\n" + std::to_string(breaks.size() - 1) + "\n";
   char line[256];
   for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
@@ -339,11 +356,7 @@ double gradient_largest_difference(const Palette& palette) {
   for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
     const std::size_t a = breaks[k], b = breaks[k + 1];
     for (std::size_t i = a; i <= b; ++i) {
-      const double t = static_cast<double>(i - a) / static_cast<double>(b - a);
-      for (int c = 0; c < 3; ++c) {
-        const double line = channel(palette[a], c) + (channel(palette[b], c) - channel(palette[a], c)) * t;
-        largest = std::max(largest, std::fabs(line - channel(palette[i], c)));
-      }
+      for (int c = 0; c < 3; ++c) largest = std::max(largest, off_line(palette, a, b, i, c));
     }
   }
   return largest;

@@ -2,6 +2,7 @@
 // a typed character becomes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,15 @@ std::string_view cell_utf8(std::uint8_t b);
 // The byte of a typed character, or nothing when the code page lacks it.
 // Characters below 0x80 are their own byte.
 std::optional<std::uint8_t> from_unicode(char32_t cp);
+
+// Bytes of the UTF-8 character that a lead byte starts (1 for a byte that
+// starts none: it stands alone).
+constexpr std::size_t utf8_length(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+  if (lead >= 0xC2) return 2;
+  return 1;
+}
 
 // Appends the UTF-8 form of a code point (at most U+10FFFF).
 void append_utf8(std::string& out, char32_t cp);

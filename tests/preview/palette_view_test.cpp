@@ -105,7 +105,9 @@ TEST(PaletteView, FittedGridShowsEveryEntryOnceInOrderWithinTheWidth) {
       const std::vector<std::string> rows = visible_rows(grid);
       for (const std::string& row : rows) EXPECT_LE(width_of(row), static_cast<std::size_t>(std::max(width, 20)));
       // All at once on 24 rows (with the prompt's row) from 36 columns on.
-      if (width >= 36) EXPECT_LE(rows.size(), 17u) << width;
+      if (width >= 36) {
+        EXPECT_LE(rows.size(), 17u) << width;
+      }
       // The backgrounds, in index order, each entry once.
       std::vector<std::string> backgrounds;
       for (const std::string& sgr : sgr_parameters(grid)) {
@@ -121,7 +123,7 @@ TEST(PaletteView, FittedGridShowsEveryEntryOnceInOrderWithinTheWidth) {
   const SwatchColours& colours = feu_colours(ColourDepth::truecolor);
   const std::string wide = palette_grid_fitted(p, ColourDepth::truecolor, 80);
   for (std::size_t i : {0u, 1u, 99u, 100u, 129u, 255u}) {
-    char label[8];
+    char label[24];
     std::snprintf(label, sizeof label, "%3zu ", i);
     EXPECT_NE(wide.find("\x1b[" + colours.foreground[i] + ";" + colours.background[i] + "m" + label + "\x1b[0m "),
               std::string::npos)
